@@ -1,0 +1,44 @@
+#include "settings/settings_writer.h"
+
+#include <string_view>
+
+#include "controls/hex_convert.h"
+
+namespace settings {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kStructuralCharacters = "[]=\r\n";
+
+}  // namespace
+
+void SettingsWriter::Heading(std::string_view section) {
+  text_ += '[';
+  text_ += section;
+  text_ += ']';
+  text_ += kLineEnd;
+}
+
+void SettingsWriter::Text(std::string_view key, std::string_view value) {
+  std::string carried;
+  carried.reserve(value.size());
+  for (char c : value) {
+    if (kStructuralCharacters.find(c) == std::string_view::npos) carried += c;
+  }
+  Entry(key, carried);
+}
+
+void SettingsWriter::Number(std::string_view key, int value) { Entry(key, std::to_string(value)); }
+
+void SettingsWriter::HexByte(std::string_view key, std::uint8_t value) { Entry(key, ByteToHex(value)); }
+
+void SettingsWriter::EmptyLine() { text_ += kLineEnd; }
+
+void SettingsWriter::Entry(std::string_view key, std::string_view value) {
+  text_ += key;
+  text_ += " = ";
+  text_ += value;
+  text_ += kLineEnd;
+}
+
+}  // namespace settings
