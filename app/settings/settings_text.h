@@ -50,7 +50,8 @@ inline constexpr std::array<KeyEntry, 8> kKeyEntries = {{
 bool IsKeyEntry(std::string_view section, std::string_view key);
 
 // Shown when a page's section is missing: loading stops there, and the
-// sections read before it stay applied.
+// sections read before it stay applied. An empty file is not an error: it
+// loads nothing and shows no message.
 inline constexpr std::string_view kFailedToOpenDocument = "Failed to open document.";
 
 inline constexpr std::size_t kMaxSettingsFileSize = fileio::kMaxFormatFileSize;
