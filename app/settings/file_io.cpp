@@ -82,6 +82,10 @@ Result<std::string> ReadRegularFile(const std::filesystem::path& path, std::size
   // refused right after.
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (privateFile ? O_NOFOLLOW : 0);
   FileDescriptor file(::open(path.c_str(), flags));
+  if (!file.valid() && privateFile && errno == ELOOP) {
+    return Error{"The file " + path.string() + " is a symbolic link; a link could point anywhere, so it is not used.",
+                 ELOOP};
+  }
   if (!file.valid()) return SystemError("Cannot open", path, errno);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return SystemError("Cannot examine", path, errno);

@@ -175,7 +175,9 @@ TEST(ReadPrivateFile, AcceptsOnlyFilesNobodyElseCanAccess) {
   EXPECT_TRUE(fileio::ReadPrivateFile(secret, 10));
 
   std::filesystem::create_symlink("secret", dir / "link");
-  EXPECT_FALSE(fileio::ReadPrivateFile(dir / "link", 10)) << "a link could point anywhere";
+  const auto linked = fileio::ReadPrivateFile(dir / "link", 10);
+  ASSERT_FALSE(linked);
+  EXPECT_NE(linked.error().find("symbolic link"), std::string::npos) << linked.error();
 }
 
 }  // namespace
