@@ -6,6 +6,8 @@
 // positions 0-23 are the register slots (slot t.p of tab t = 1..3, position
 // p = 1..8 at 8(t-1) + (p-1)), 24-27 the flag registers, 28-29 the
 // operation-mode registers.
+//
+// Names and descriptions are UTF-8 texts (descriptions use "\u00b5s").
 #pragma once
 
 #include <array>
