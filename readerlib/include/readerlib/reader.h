@@ -65,6 +65,22 @@ int ReaderListPorts(char* buffer, int size);
 CCommClass* ReaderOpenPort(const char* portName, uint8_t flags, const ReaderPortSettings* settings);
 void ReaderClosePort(CCommClass* channel);
 
+// Why the last ReaderOpenPort gave no channel: 0 when the port opened but no
+// reader answered the detection probes; otherwise an errno value (EINVAL for
+// a name that is not a port name, ENOTTY for a device that is not a
+// terminal, ENOENT, EACCES, EBUSY, ...).
+int ReaderLastOpenError();
+
+// errno of the last failed read or write on the channel's port (EIO when the
+// device went away); 0 while the port works or without channel.
+int ReaderPortError(CCommClass* channel);
+
+// Called before every probe of ReaderOpenPort's detection with the rate and
+// protocol about to be tried, so that a user interface can show progress.
+// Library-wide; a null observer switches it off.
+using ReaderProbeObserver = void (*)(void* context, int32_t baudRate, uint8_t protocol);
+void ReaderSetProbeObserver(ReaderProbeObserver observer, void* context);
+
 // Asks the stations on the line for their station ID. The list receives
 // zero-terminated station IDs (at most one entry).
 uint8_t* ReaderScanStations(CCommClass* channel, uint8_t* list);

@@ -1,0 +1,14 @@
+// Readers of a firmware the library does not know: every catalogue command
+// is unsupported, raw commands still pass.
+#pragma once
+
+#include "reader/reader_class.h"
+
+class CReaderUnknown final : public CReaderClass {
+ public:
+  using CReaderClass::CReaderClass;
+  void Translate(std::string& name, std::vector<uint8_t>& data) override;
+  void ApplyCommSettings(const CommSettings& settings) override;
+  void Initialise() override;
+  int Send(const char* command, const void* data, int32_t length) override;
+};

@@ -1,0 +1,148 @@
+// Station scan and identification of the reader's firmware family.
+#include "readerlib/reader.h"
+
+#include "channel/comm_serial.h"
+#include "channel/exchange_mode_scope.h"
+#include "families/reader_bootloader01.h"
+#include "families/reader_cardis10.h"
+#include "families/reader_gemel20.h"
+#include "families/reader_kelvo10.h"
+#include "families/reader_polyvant10.h"
+#include "families/reader_unknown.h"
+#include "reader/hex_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int32_t kVersionWaitMs = 100;
+constexpr std::string_view kUnknownVersion = "Unknown";
+constexpr std::array<uint16_t, 6> kHintsThatAskForVersion{0, 4, 15, 16, 19, 20};
+
+using ModelFactory = std::unique_ptr<CReaderClass> (*)(CCommSerial*);
+
+template <typename Model>
+std::unique_ptr<CReaderClass> Make(CCommSerial* channel) {
+  return std::make_unique<Model>(channel);
+}
+
+struct FamilyPrefix {
+  std::string_view prefix;
+  ModelFactory make;
+};
+
+// Compared in this order over the reply's characters before its first dot.
+constexpr std::array<FamilyPrefix, 6> kFamilyPrefixes{{
+    {"Bootloader 0", &Make<CReaderBootloader01>},
+    {"Bootloader 1", &Make<CReaderBootloader01>},
+    {"Gemel 2", &Make<CReaderGemel20>},
+    {"Kelvo 1", &Make<CReaderKelvo10>},
+    {"Cardis 1", &Make<CReaderCardis10>},
+    {"Polyvant 1", &Make<CReaderPolyvant10>},
+}};
+
+ModelFactory FamilyOf(std::string_view version) {
+  const size_t n = std::min(version.find('.'), version.size());
+  if (n == 0) return nullptr;
+  for (const FamilyPrefix& family : kFamilyPrefixes) {
+    if (n <= family.prefix.size() && version.substr(0, n) == family.prefix.substr(0, n)) return family.make;
+  }
+  return nullptr;
+}
+
+void SendWithoutData(CCommSerial& channel, uint8_t station, std::string_view command) {
+  channel.SendFrame(station, reinterpret_cast<const uint8_t*>(command.data()), static_cast<int>(command.size()),
+                    nullptr, 0);
+}
+
+std::string AskVersion(CCommSerial& channel) {
+  std::array<uint8_t, kReaderReplySize> reply{};
+  int32_t length = 0;
+  SendWithoutData(channel, kBroadcastStation, "v");
+  channel.ReceiveReplyTimeout(reply.data(), &length, kVersionWaitMs);
+  if (channel.protocol == kProtocolAscii) return reinterpret_cast<const char*>(reply.data());
+  return std::string(reinterpret_cast<const char*>(reply.data()),
+                     strnlen(reinterpret_cast<const char*>(reply.data()), static_cast<size_t>(length)));
+}
+
+char* CopyText(const std::string& text, char* out) {
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+}  // namespace
+
+uint8_t* ReaderScanStations(CCommClass* handle, uint8_t* list) {
+  if (handle == nullptr || list == nullptr) return list;
+  CCommSerial& channel = *SerialChannel(handle);
+  const ExchangeModeScope exchange(channel);
+  const int32_t wait = StationScanTimeout(channel.baudRate);
+  channel.Flush(channel.replyTimeoutMs);
+  list[0] = 0;
+  list[1] = 0;
+  std::array<uint8_t, kReaderReplySize> reply{};
+  int32_t length = 0;
+  SendWithoutData(channel, kBroadcastStation, "g");
+  channel.ReceiveReplyTimeout(reply.data(), &length, wait);
+  if (channel.protocol == kProtocolAscii) {
+    if (length >= 2) list[0] = HexPairToByte(reinterpret_cast<const char*>(reply.data()));
+  } else if (length > 0 && reply[0] != 0x00) {
+    list[0] = reply[0];
+  }
+  return list;
+}
+
+CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t modelHint) {
+  if (handle == nullptr) return nullptr;
+  CCommSerial& channel = *SerialChannel(handle);
+  const ExchangeModeScope exchange(channel);
+
+  const bool askVersion = std::find(kHintsThatAskForVersion.begin(), kHintsThatAskForVersion.end(), modelHint) !=
+                          kHintsThatAskForVersion.end();
+  std::string version = askVersion ? AskVersion(channel) : std::string(kUnknownVersion);
+  ModelFactory make = FamilyOf(version);
+  if (make == nullptr) {
+    make = &Make<CReaderUnknown>;
+    version = kUnknownVersion;
+  }
+  if (version.size() > kVersionTextMax) version.resize(kVersionTextMax);
+
+  std::unique_ptr<CReaderClass> reader = make(&channel);
+  reader->versionText = version;
+  reader->stationId = station;
+  reader->Initialise();
+  if (reader->stationId == 0) reader->stationId = station;
+
+  if (channel.protocol == kProtocolAscii) {
+    std::array<uint8_t, kReaderReplySize> reply{};
+    int32_t length = 0;
+    SendWithoutData(channel, station, "x");
+    channel.ReceiveReply(reply.data(), &length);
+  }
+  return reader.release();
+}
+
+void ReaderRelease(CReaderClass* reader) { delete reader; }
+
+char* ReaderGetVersion(CReaderClass* reader, char* text) {
+  if (text == nullptr) return text;
+  if (reader == nullptr) {
+    text[0] = 0;
+    return text;
+  }
+  return CopyText(reader->versionText, text);
+}
+
+char* ReaderGetDeviceId(CReaderClass* reader, char* text) {
+  if (text == nullptr) return text;
+  if (reader == nullptr) {
+    text[0] = 0;
+    return text;
+  }
+  return CopyText(reader->deviceIdText, text);
+}
