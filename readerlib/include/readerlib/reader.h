@@ -90,6 +90,8 @@ CReaderClass* ReaderIdentify(CCommClass* channel, uint8_t station, uint16_t mode
 void ReaderRelease(CReaderClass* reader);
 
 char* ReaderGetVersion(CReaderClass* reader, char* text);
+// The model's class name, such as "CReaderPolyvant10"; "" without reader.
+const char* ReaderModelName(CReaderClass* reader);
 char* ReaderGetDeviceId(CReaderClass* reader, char* text);
 
 // --- Commands ---------------------------------------------------------------

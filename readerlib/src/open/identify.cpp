@@ -34,23 +34,27 @@ std::unique_ptr<CReaderClass> Make(CCommSerial* channel) {
 struct FamilyPrefix {
   std::string_view prefix;
   ModelFactory make;
+  const char* modelName;
 };
 
 // Compared in this order over the reply's characters before its first dot.
 constexpr std::array<FamilyPrefix, 6> kFamilyPrefixes{{
-    {"Bootloader 0", &Make<CReaderBootloader01>},
-    {"Bootloader 1", &Make<CReaderBootloader01>},
-    {"Gemel 2", &Make<CReaderGemel20>},
-    {"Kelvo 1", &Make<CReaderKelvo10>},
-    {"Cardis 1", &Make<CReaderCardis10>},
-    {"Polyvant 1", &Make<CReaderPolyvant10>},
+    {"Bootloader 0", &Make<CReaderBootloader01>, "CReaderBootloader01"},
+    {"Bootloader 1", &Make<CReaderBootloader01>, "CReaderBootloader01"},
+    {"Gemel 2", &Make<CReaderGemel20>, "CReaderGemel20"},
+    {"Kelvo 1", &Make<CReaderKelvo10>, "CReaderKelvo10"},
+    {"Cardis 1", &Make<CReaderCardis10>, "CReaderCardis10"},
+    {"Polyvant 1", &Make<CReaderPolyvant10>, "CReaderPolyvant10"},
 }};
 
-ModelFactory FamilyOf(std::string_view version) {
+constexpr FamilyPrefix kUnknownFamily{"", &Make<CReaderUnknown>, "CReaderUnknown"};
+
+// The family whose prefix the reply's characters before its first dot begin.
+const FamilyPrefix* FamilyOf(std::string_view version) {
   const size_t n = std::min(version.find('.'), version.size());
   if (n == 0) return nullptr;
   for (const FamilyPrefix& family : kFamilyPrefixes) {
-    if (n <= family.prefix.size() && version.substr(0, n) == family.prefix.substr(0, n)) return family.make;
+    if (n <= family.prefix.size() && version.substr(0, n) == family.prefix.substr(0, n)) return &family;
   }
   return nullptr;
 }
@@ -105,14 +109,15 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
   const bool askVersion = std::find(kHintsThatAskForVersion.begin(), kHintsThatAskForVersion.end(), modelHint) !=
                           kHintsThatAskForVersion.end();
   std::string version = askVersion ? AskVersion(channel) : std::string(kUnknownVersion);
-  ModelFactory make = FamilyOf(version);
-  if (make == nullptr) {
-    make = &Make<CReaderUnknown>;
+  const FamilyPrefix* family = FamilyOf(version);
+  if (family == nullptr) {
+    family = &kUnknownFamily;
     version = kUnknownVersion;
   }
   if (version.size() > kVersionTextMax) version.resize(kVersionTextMax);
 
-  std::unique_ptr<CReaderClass> reader = make(&channel);
+  std::unique_ptr<CReaderClass> reader = family->make(&channel);
+  reader->modelName = family->modelName;
   reader->versionText = version;
   reader->stationId = station;
   reader->Initialise();
@@ -128,6 +133,8 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
 }
 
 void ReaderRelease(CReaderClass* reader) { delete reader; }
+
+const char* ReaderModelName(CReaderClass* reader) { return reader != nullptr ? reader->modelName : ""; }
 
 char* ReaderGetVersion(CReaderClass* reader, char* text) {
   if (text == nullptr) return text;

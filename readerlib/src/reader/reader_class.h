@@ -50,6 +50,7 @@ class CReaderClass {
   bool Ascii() const;
 
   CCommSerial* channel;
+  const char* modelName = "";  // the class name, for people and logs
   std::string versionText;
   std::string deviceIdText;
   uint8_t stationId = 1;

@@ -1,0 +1,145 @@
+#include "cli_options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+
+const char* const kCliUsage =
+    "usage: tagwright-cli ports\n"
+    "       tagwright-cli --port P [options] info\n"
+    "       tagwright-cli --port P [options] exec LINE...\n"
+    "       tagwright-cli --port P [options] desfire N HEXINPUT\n"
+    "       tagwright-cli --port P [options] firmware FILE.efw --password TEXT [--eeprom]\n"
+    "\n"
+    "P is a comN alias or a /dev/ path. Without --baud the baud rate and the\n"
+    "protocol are detected.\n"
+    "\n"
+    "options:\n"
+    "  --baud N                 open at this rate without detection\n"
+    "  --protocol ascii|binary  protocol with --baud (default ascii)\n"
+    "  --station XX             address station XX (hex) instead of scanning\n"
+    "  --timeout MS             reply time-out in milliseconds (default 300)\n"
+    "  --trace                  print the traffic on stderr\n"
+    "  --timing                 print each response time on stderr\n"
+    "  --macro-file F           macros for quoted lines (default ./Tagwright.mac)\n"
+    "\n"
+    "exit status: 0 ok, 1 usage, 2 device or reader failure, 3 a line got no reply\n";
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, CliCommand>, 5> kCommands{{
+    {"ports", CliCommand::kPorts},
+    {"info", CliCommand::kInfo},
+    {"exec", CliCommand::kExec},
+    {"desfire", CliCommand::kDesfire},
+    {"firmware", CliCommand::kFirmware},
+}};
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+  bool Done() const { return index_ >= arguments_.size(); }
+  std::string_view Next() { return arguments_[index_++]; }
+  // The value of an option: after "=" in the same argument, or the next one.
+  std::optional<std::string_view> ValueOf(std::string_view option, std::string_view argument) {
+    if (argument.size() > option.size() && argument[option.size()] == '=') return argument.substr(option.size() + 1);
+    if (Done()) return std::nullopt;
+    return Next();
+  }
+
+ private:
+  std::span<const std::string_view> arguments_;
+  size_t index_ = 0;
+};
+
+std::string_view OptionName(std::string_view argument) { return argument.substr(0, argument.find('=')); }
+
+}  // namespace
+
+CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
+  CliParse parse;
+  CliOptions& options = parse.options;
+  std::optional<int32_t> baud;
+  std::optional<uint8_t> protocol;
+  ArgumentReader reader(arguments);
+  auto fail = [&parse](std::string message) {
+    parse.error = std::move(message);
+    return parse;
+  };
+
+  while (!reader.Done()) {
+    const std::string_view argument = reader.Next();
+    const std::string_view name = OptionName(argument);
+    if (options.command != CliCommand::kNone && (name.size() < 2 || name.substr(0, 2) != "--")) {
+      options.arguments.emplace_back(argument);
+      continue;
+    }
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--trace") {
+      options.trace = true;
+    } else if (name == "--timing") {
+      options.timing = true;
+    } else if (name == "--eeprom") {
+      options.eeprom = true;
+    } else if (name == "--port" || name == "--baud" || name == "--protocol" || name == "--station" ||
+               name == "--timeout" || name == "--macro-file" || name == "--password") {
+      const auto value = reader.ValueOf(name, argument);
+      if (!value) return fail(std::string(name) + " needs a value");
+      if (name == "--port") {
+        options.port = *value;
+      } else if (name == "--baud") {
+        baud = ParseNumber<int32_t>(*value);
+        if (!baud) return fail("--baud needs a number");
+      } else if (name == "--protocol") {
+        if (*value == "ascii") {
+          protocol = kProtocolAscii;
+        } else if (*value == "binary") {
+          protocol = kProtocolBinary;
+        } else {
+          return fail("--protocol is ascii or binary");
+        }
+      } else if (name == "--station") {
+        const auto station = ParseNumber<uint32_t>(*value, 16);
+        if (!station || *station > 0xFF) return fail("--station needs two hexadecimal digits");
+        options.station = static_cast<uint8_t>(*station);
+      } else if (name == "--timeout") {
+        options.timeoutMs = ParseNumber<int32_t>(*value);
+        if (!options.timeoutMs || *options.timeoutMs < 1) return fail("--timeout needs a positive number");
+      } else if (name == "--macro-file") {
+        options.macroFile = *value;
+      } else {
+        options.password = std::string(*value);
+      }
+    } else if (options.command == CliCommand::kNone) {
+      const auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                                   [argument](const auto& entry) { return entry.first == argument; });
+      if (it == kCommands.end()) return fail("unknown command or option: " + std::string(argument));
+      options.command = it->second;
+    } else {
+      return fail("unknown option: " + std::string(argument));
+    }
+  }
+  if (options.help) return parse;
+  if (options.command == CliCommand::kNone) return fail("no command given");
+  if (protocol && !baud) return fail("--protocol needs --baud");
+  if (baud) options.manualSettings = ReaderPortSettings{*baud, protocol.value_or(kProtocolAscii)};
+  if (options.command != CliCommand::kPorts && options.port.empty()) return fail("--port is missing");
+  if (options.command == CliCommand::kExec && options.arguments.empty()) return fail("exec needs at least one line");
+  if (options.command == CliCommand::kDesfire && options.arguments.size() != 2) {
+    return fail("desfire needs a command number and the input in hex");
+  }
+  if (options.command == CliCommand::kFirmware && (options.arguments.size() != 1 || !options.password)) {
+    return fail("firmware needs the image file and --password");
+  }
+  return parse;
+}

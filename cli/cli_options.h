@@ -1,0 +1,40 @@
+// Command line of tagwright-cli.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <readerlib/reader.h>
+
+enum class CliCommand { kNone, kPorts, kInfo, kExec, kDesfire, kFirmware };
+
+struct CliOptions {
+  CliCommand command = CliCommand::kNone;
+  bool help = false;
+  std::string port;
+  std::optional<ReaderPortSettings> manualSettings;  // --baud (and --protocol): no detection
+  std::optional<uint8_t> station;                    // --station: no station scan
+  std::optional<int32_t> timeoutMs;
+  bool trace = false;
+  bool timing = false;
+  std::string macroFile;                 // empty: Tagwright.mac in the working directory
+  std::vector<std::string> arguments;    // the command's own arguments
+  // firmware
+  std::optional<std::string> password;
+  bool eeprom = false;
+};
+
+struct CliParse {
+  CliOptions options;
+  std::string error;  // empty when the command line is usable
+};
+
+// Parses the arguments after the program name. Options take their value as
+// the next argument or after "=".
+CliParse ParseCliOptions(std::span<const std::string_view> arguments);
+
+extern const char* const kCliUsage;
