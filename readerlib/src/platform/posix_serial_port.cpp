@@ -182,12 +182,14 @@ int PosixSerialPort::Read(uint8_t* buffer, int maxCount, const ReadTimeouts& tim
   const auto deadline = Clock::now() + total;
   int count = 0;
   while (count < maxCount) {
-    const int left = MillisecondsUntil(deadline);
-    const int wait = count == 0 ? left : std::min<int>(left, static_cast<int>(timeouts.intervalMs));
-    if (!WaitReadable(wait)) break;
+    // Bytes already waiting are taken without a poll.
     const int n = ReadAvailable(buffer + count, maxCount - count);
     if (n < 0) break;
     count += n;
+    if (count == maxCount) break;
+    const int left = MillisecondsUntil(deadline);
+    const int wait = count == 0 ? left : std::min<int>(left, static_cast<int>(timeouts.intervalMs));
+    if (!WaitReadable(wait)) break;
   }
   return count;
 }
