@@ -1,0 +1,21 @@
+// Cards by the name the options and the control channel use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/card.h"
+
+namespace sim {
+
+// UID of a card put into the field without one.
+inline constexpr std::string_view kDefaultUid = "4A3B2C1D";
+
+// A new card of `type` ("mifare1k") with `uidHex` (empty: the default).
+// Null with a message in `error` for an unknown type or a bad UID.
+std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, std::string& error);
+
+}  // namespace sim

@@ -1,0 +1,75 @@
+// A firmware family as the simulator plays it: its version text, the wire
+// commands it understands and how its registers hold the line settings.
+//
+// Every family lists its own wire commands as data; what a command does is
+// the operation it maps to, implemented once for all families.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace sim {
+
+// What a wire command does. The data grammar of each operation is in
+// reader/op_grammar.h.
+enum class Op : uint8_t {
+  kReset,
+  kSelect,
+  kVersion,
+  kAntennaOn,
+  kAntennaOff,
+  kUseTagType,
+  kLockBlock,
+  kReadUserPort,
+  kWriteUserPort,
+  kReadRegister,
+  kWriteRegister,
+  kWriteMasterKey,
+  kMulti,
+  kContinuousRead,
+  kTransparent,
+  kLogin,
+  kReadBlock,
+  kWriteBlock,
+  kReadValue,
+  kWriteValue,
+  kIncrementValue,
+  kDecrementValue,
+  kCopyValue,
+  kLedGreen,
+  kLedRed,
+  kLedOff,
+  kHighspeedSelect,
+  kApplySettings,    // "ox"
+  kSetRegisterNow,   // "og"
+  kSetFlagNow,       // "of"
+  kStationScan,      // "g"
+  kStop,             // "."
+  kFirmware,         // "%"
+};
+
+struct WireCommand {
+  std::string_view text;
+  Op op;
+};
+
+struct FamilyProfile {
+  std::string_view name;         // option name, e.g. "polyvant-1.1"
+  std::string_view versionText;  // answer to "v" and start-up message
+  std::span<const WireCommand> commands;
+  // Baud codes this family can run at: the low bits of its "Baud Rate"
+  // register (mask) and the highest code it supports.
+  uint8_t baudCodeMask = 0x07;
+  uint8_t maxBaudCode = 6;
+  // Device-ID registers 00h up to this count (exclusive); 0 = none.
+  uint8_t deviceIdRegisters = 5;
+  // The family runs its bootloader: it takes firmware frames.
+  bool bootloader = false;
+  // Protocol used when no protocol= option is given (0 ASCII, 1 binary).
+  uint8_t defaultProtocol = 0;
+  // Answers firmware frames and "%" sub-commands with this bootloader text.
+  std::string_view bootloaderVersion = "Bootloader 1.03";
+};
+
+}  // namespace sim

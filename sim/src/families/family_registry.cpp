@@ -1,0 +1,41 @@
+#include "families/family_registry.h"
+
+#include <array>
+
+#include "register/register_catalogue.h"
+
+namespace sim {
+
+namespace {
+
+using FamilyList = std::span<const FamilyProfile> (*)();
+constexpr std::array<FamilyList, 6> kFamilyFiles = {
+    KelvoFamilies, CardisFamilies, GemelFamilies, PolyvantFamilies, BootloaderFamilies, UnknownFamilies,
+};
+
+}  // namespace
+
+const FamilyProfile* FindFamily(std::string_view name) {
+  for (FamilyList list : kFamilyFiles) {
+    for (const FamilyProfile& family : list()) {
+      if (family.name == name) return &family;
+    }
+  }
+  return nullptr;
+}
+
+const FamilyProfile& SwitchedBootloaderFamily() { return *FindFamily("bootloader-1"); }
+
+std::optional<uint8_t> BaudCodeFor(const FamilyProfile& family, int baudRate) {
+  for (uint8_t code = 0; code <= family.maxBaudCode; ++code) {
+    if (catalogue::BaudRateForCode(code) == baudRate) return code;
+  }
+  return std::nullopt;
+}
+
+int BaudRateOf(const FamilyProfile& family, uint8_t registerValue) {
+  const uint8_t code = registerValue & family.baudCodeMask;
+  return catalogue::BaudRateForCode(code <= family.maxBaudCode ? code : 0);
+}
+
+}  // namespace sim

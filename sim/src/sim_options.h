@@ -1,0 +1,45 @@
+// Command-line options of tagwright-sim.
+//
+//   tagwright-sim [--link PATH] [--control PATH] [--reader SPEC]...
+//                 [--card mifare1k[:uid=HEX] | --no-card] [--line-timing]
+//   tagwright-sim ctl [--control PATH] COMMAND...
+//
+// SPEC is a comma-separated list of key=value: family, version, baud,
+// protocol (ascii|binary), station (hex), status-byte (on|off), auto-start
+// (on|off: the "Auto Start" flag, which makes the reader stream UIDs after
+// power-up and reset), pin (8 hex digits, the bootloader PIN). Without --reader: one polyvant-1.1 at 9600
+// baud, ASCII protocol, station 01.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/reader_config.h"
+
+namespace sim {
+
+struct SimOptions {
+  std::string linkPath;
+  std::string controlPath;
+  std::vector<ReaderConfig> readers;
+  std::string cardType = "mifare1k";  // empty: no card
+  std::string cardUid;
+  bool lineTiming = false;
+  // Client mode: the command to send.
+  bool clientMode = false;
+  std::string clientCommand;
+};
+
+// ${XDG_RUNTIME_DIR:-/tmp}/tagwright-sim/ttySIM0
+std::string DefaultLinkPath();
+
+// Parsed options, or empty with a message in `error`.
+std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv, std::string& error);
+
+// One --reader SPEC.
+std::optional<ReaderConfig> ParseReaderSpec(const std::string& spec, std::string& error);
+
+extern const char kSimUsage[];
+
+}  // namespace sim

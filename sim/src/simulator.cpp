@@ -1,0 +1,83 @@
+#include "simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+#include "cards/card_factory.h"
+
+namespace sim {
+
+namespace {
+
+int gSignalWriteEnd = -1;
+
+void OnTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = write(gSignalWriteEnd, &byte, 1);
+}
+
+}  // namespace
+
+bool Simulator::Start(const SimOptions& options, std::string& error) {
+  line_ = PtyLine::Open(options.linkPath, error);
+  if (!line_) return false;
+  output_ = std::make_unique<LineOutput>(loop_, *line_, options.lineTiming);
+  bus_ = std::make_unique<Bus>(*output_);
+  for (const ReaderConfig& config : options.readers) {
+    auto reader = std::make_unique<SimulatedReader>(config, loop_, *bus_);
+    if (!options.cardType.empty()) {
+      auto card = MakeCard(options.cardType, options.cardUid, error);
+      if (!card) return false;
+      reader->Field().Insert(std::move(card));
+    }
+    bus_->Add(std::move(reader));
+  }
+  commands_ = std::make_unique<ControlCommands>(*bus_, *output_, [this] { Hangup(); }, [this] { loop_.Stop(); });
+  control_ = ControlServer::Open(
+      options.controlPath, loop_, [this](std::string_view line) { return commands_->Execute(line).Line(); }, error);
+  if (!control_ || !WatchSignals(error)) return false;
+  loop_.Watch(line_->MasterFd(), POLLIN, [this](short) { ReadHost(); });
+  return true;
+}
+
+bool Simulator::WatchSignals(std::string& error) {
+  if (pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  gSignalWriteEnd = signalPipe_[1];
+  struct sigaction action{};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  loop_.Watch(signalPipe_[0], POLLIN, [this](short) { loop_.Stop(); });
+  return true;
+}
+
+bool Simulator::Run() { return loop_.Run(); }
+
+void Simulator::ReadHost() {
+  std::array<uint8_t, 4096> buffer;
+  const long count = line_->Read(buffer);
+  if (count < 0) {
+    Hangup();
+    return;
+  }
+  if (count > 0) bus_->Hear(std::span(buffer.data(), static_cast<size_t>(count)), line_->HostBaudRate());
+}
+
+void Simulator::Hangup() {
+  if (!line_->IsOpen()) return;
+  loop_.Unwatch(line_->MasterFd());
+  line_->Hangup();
+}
+
+}  // namespace sim
