@@ -1,0 +1,126 @@
+#include "terminal/terminal_log.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <array>
+
+namespace {
+
+constexpr std::array<QRgb, 6> kPalette = {
+    qRgb(0, 0, 0),        // black
+    qRgb(128, 128, 128),  // grey
+    qRgb(0, 0, 255),      // blue
+    qRgb(255, 0, 0),      // red
+    qRgb(0, 128, 0),      // green
+    qRgb(0, 0, 128),      // navy
+};
+
+QColor ColourOf(uint8_t index) { return QColor(index < kPalette.size() ? kPalette[index] : kPalette[0]); }
+
+// Display modes of a byte reply, chosen by bits 1-2 of the status byte.
+enum class ByteMode { Hex = 0, LetterThenHex = 1, Text = 2 };
+
+ByteMode ModeOf(uint8_t statusByte) {
+  const int mode = statusByte == kNoStatusByte ? 0 : (statusByte >> 1) & 3;
+  return mode == 1 ? ByteMode::LetterThenHex : mode == 2 ? ByteMode::Text : ByteMode::Hex;
+}
+
+QString Latin1(const uint8_t* bytes, int length) {
+  return QString::fromLatin1(reinterpret_cast<const char*>(bytes), length);
+}
+
+QString HexByte(uint8_t byte) { return QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper(); }
+
+// The text column: every byte as a character, bytes outside 20h-7Fh as ".".
+QString TextColumn(const uint8_t* bytes, int length) {
+  QString column(QLatin1Char('\''));
+  for (int i = 0; i < length; ++i) column += (bytes[i] < 0x20 || bytes[i] >= 0x80) ? QChar('.') : QChar(bytes[i]);
+  column += QLatin1Char('\'');
+  return column;
+}
+
+struct ByteDisplay {
+  QString main;
+  QString textColumn;  // empty: none
+};
+
+ByteDisplay DisplayBytes(const uint8_t* bytes, int length, uint8_t statusByte) {
+  ByteDisplay display;
+  switch (ModeOf(statusByte)) {
+    case ByteMode::Text:
+      display.main = Latin1(bytes, length);
+      return display;
+    case ByteMode::LetterThenHex:
+      for (int i = 0; i < length; ++i) {
+        display.main += i == 0 ? QString(QChar(bytes[0])) + QLatin1Char(' ') : HexByte(bytes[i]);
+      }
+      break;
+    case ByteMode::Hex:
+      for (int i = 0; i < length; ++i) display.main += HexByte(bytes[i]);
+      break;
+  }
+  display.textColumn = TextColumn(bytes, length);
+  return display;
+}
+
+}  // namespace
+
+CTerminalLog::CTerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
+  m_pane.setReadOnly(true);
+  m_pane.setUndoRedoEnabled(false);
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+  font.setPointSize(8);
+  m_pane.setFont(font);
+}
+
+void CTerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte) {
+  if (asBytes ? length <= 0 : (text == nullptr || text[0] == '\0')) return;
+  AppendRun(QString::fromLatin1(m_pendingRemark.data(), static_cast<qsizetype>(m_pendingRemark.size())), kColourGreen,
+            false);
+  m_pendingRemark.clear();
+  if (!asBytes) {
+    AppendRun(QString::fromLatin1(reinterpret_cast<const char*>(text)), colour, true);
+  } else {
+    if (statusByte != kNoStatusByte) AppendRun(HexByte(statusByte), kColourNavy, false);
+    const ByteDisplay display = DisplayBytes(text, length, statusByte);
+    AppendRun(display.main, colour, display.textColumn.isEmpty());
+    if (!display.textColumn.isEmpty()) AppendRun(display.textColumn, kColourNavy, true);
+  }
+  // The caret goes to the start of the last line, so the pane shows the end.
+  QTextCursor caret(m_pane.document()->lastBlock());
+  m_pane.setTextCursor(caret);
+  m_pane.ensureCursorVisible();
+}
+
+void CTerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagraph) {
+  if (colour == kColourNone) return;
+  QTextCharFormat format;
+  format.setForeground(ColourOf(colour));
+  // A line break inside the text starts a new line of the log.
+  const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) m_paragraphEnded = true;
+    InsertText(lines[i], format);
+  }
+  if (endParagraph) m_paragraphEnded = true;
+}
+
+void CTerminalLog::InsertText(QStringView text, const QTextCharFormat& format) {
+  QTextCursor end(m_pane.document());
+  end.movePosition(QTextCursor::End);
+  if (m_paragraphEnded) {
+    end.insertBlock();
+    m_paragraphEnded = false;
+  }
+  end.insertText(text.toString(), format);
+}
+
+void CTerminalLog::Clear() {
+  m_pane.clear();
+  m_paragraphEnded = false;
+}
+
+QString CTerminalLog::PlainText() const { return m_pane.toPlainText(); }

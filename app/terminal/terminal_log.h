@@ -1,0 +1,53 @@
+// The program-wide log: coloured messages, remarks and byte replies appended
+// to the terminal's log pane.
+//
+// Every print appends to the end of the pane's document; nothing is ever
+// rebuilt, so the cost of a print does not grow with the length of the log.
+#pragma once
+
+#include <QString>
+#include <QTextCharFormat>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QPlainTextEdit;
+
+// Colour indices every caller of TerminalPrint uses.
+inline constexpr uint8_t kColourBlack = 0;   // replies of a serial reader
+inline constexpr uint8_t kColourGrey = 1;    // trace text, PC/SC replies
+inline constexpr uint8_t kColourBlue = 2;    // response times, success headings
+inline constexpr uint8_t kColourRed = 3;     // errors and warnings
+inline constexpr uint8_t kColourGreen = 4;   // remarks
+inline constexpr uint8_t kColourNavy = 5;    // status byte, text column of a byte display
+inline constexpr uint8_t kColourNone = 255;  // appends nothing
+
+// No status byte: the reply has none, or the connection does not carry one.
+inline constexpr uint8_t kNoStatusByte = 255;
+
+class CTerminalLog {
+ public:
+  explicit CTerminalLog(QPlainTextEdit& pane);
+
+  // Remark of the last parsed command line, printed ahead of the next message.
+  void SetPendingRemark(std::string remark) { m_pendingRemark = std::move(remark); }
+  const std::string& PendingRemark() const { return m_pendingRemark; }
+
+  // Appends one message as a line of its own: the pending remark, then the
+  // text, or with `asBytes` the byte display of `length` bytes (the status
+  // byte, when not kNoStatusByte, chooses its mode). Nothing happens for an
+  // empty text of length 0, and a pending remark stays pending then.
+  void Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte);
+  // Empties the pane.
+  void Clear();
+  // The pane's text, lines separated by "\n".
+  QString PlainText() const;
+
+ private:
+  void AppendRun(const QString& text, uint8_t colour, bool endParagraph);
+  void InsertText(QStringView text, const QTextCharFormat& format);
+
+  QPlainTextEdit& m_pane;
+  std::string m_pendingRemark;
+  bool m_paragraphEnded = false;  // the next run starts a new line
+};
