@@ -1,0 +1,39 @@
+#include "connection/comm_settings.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ui_comm_settings.h"
+
+namespace {
+
+constexpr std::array<int32_t, 7> kBaudRates = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
+
+}  // namespace
+
+CCommSettings::CCommSettings(const ReaderPortSettings& settings, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::CCommSettings>()), m_settings(settings) {
+  m_ui->setupUi(this);
+  if (m_settings.protocol != kProtocolAscii) m_settings.protocol = kProtocolBinary;
+  if (std::find(kBaudRates.begin(), kBaudRates.end(), m_settings.baudRate) == kBaudRates.end()) {
+    m_settings.baudRate = kBaudRates.front();
+  }
+  ConnectRadioButtons();
+}
+
+CCommSettings::~CCommSettings() = default;
+
+void CCommSettings::ConnectRadioButtons() {
+  const std::array<QRadioButton*, 7> baudButtons = {m_ui->baud9600,  m_ui->baud19200,  m_ui->baud38400,
+                                                    m_ui->baud57600, m_ui->baud115200, m_ui->baud230400,
+                                                    m_ui->baud460800};
+  for (size_t i = 0; i < kBaudRates.size(); ++i) {
+    const int32_t rate = kBaudRates[i];
+    baudButtons[i]->setChecked(rate == m_settings.baudRate);
+    connect(baudButtons[i], &QRadioButton::clicked, this, [this, rate] { m_settings.baudRate = rate; });
+  }
+  m_ui->asciiMode->setChecked(m_settings.protocol == kProtocolAscii);
+  m_ui->binaryMode->setChecked(m_settings.protocol == kProtocolBinary);
+  connect(m_ui->asciiMode, &QRadioButton::clicked, this, [this] { m_settings.protocol = kProtocolAscii; });
+  connect(m_ui->binaryMode, &QRadioButton::clicked, this, [this] { m_settings.protocol = kProtocolBinary; });
+}

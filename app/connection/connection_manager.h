@@ -1,0 +1,60 @@
+// Connection management: the one place that changes the shared connection
+// state. It selects the device, opens a serial reader (detection, station
+// scan, identification, family row), closes it, and offers the small
+// operations on the open channel. Windows show the results; the library
+// calls happen here.
+#pragma once
+
+#include <readerlib/reader.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "connection/connection_state.h"
+#include "connection/serial_open.h"
+
+class CConnectionManager {
+ public:
+  struct Identification {
+    std::string version;   // firmware version text as the reader reported it
+    std::string deviceId;  // device ID text, "N/A" when the reader has none
+  };
+
+  using StationChooser = serialopen::StationChooser;
+
+  CConnectionManager() = default;
+  ~CConnectionManager();
+  CConnectionManager(const CConnectionManager&) = delete;
+  CConnectionManager& operator=(const CConnectionManager&) = delete;
+
+  const ConnectionState& State() const { return m_state; }
+
+  // A device-list entry was chosen: serial port or PC/SC reader.
+  void SelectDevice(std::string name);
+
+  // Opens the selected serial device: with detection of rate and protocol,
+  // or with the given settings. On failure an error box has been shown and
+  // the state is still closed.
+  std::optional<Identification> OpenSerial(const std::optional<ReaderPortSettings>& manualSettings,
+                                           const StationChooser& chooseStation);
+  // Says goodbye to the reader ("x" or "reset"), waits for it to restart and
+  // releases the model and the channel.
+  void CloseSerial();
+  // Closing when the program ends: the same without the wait.
+  void CloseAtExit();
+
+  // Clears a continuous read and the channel's buffers.
+  void ResetCommunication();
+  void SetReceiveMode(uint8_t mode);
+
+  // Reply time-out of the open channel, or the default for later channels.
+  int32_t Timeout() const;
+  // Sets it for the open channel and as the default for later channels.
+  void SetTimeout(int32_t timeoutMs);
+
+ private:
+  void ReleaseReader();
+
+  ConnectionState m_state;
+};

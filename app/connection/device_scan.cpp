@@ -1,0 +1,83 @@
+#include "connection/device_scan.h"
+
+#include <fcntl.h>
+#include <readerlib/port_names.h>
+#include <readerlib/reader.h>
+#include <unistd.h>
+#include <winscard.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// Capacity of the port list buffer handed to the library.
+constexpr int kPortListSize = 1026;
+// Aliases probed when the system offers no port list.
+constexpr int kProbedAliases = 100;
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// Aliases follow the platform's letter case rule (COM3 is com3); device
+// paths are case-sensitive and stay as they are.
+std::string ListedName(const std::string& name) { return name.starts_with("/") ? name : Lowered(name); }
+
+// True when the port can be opened now. The probe opens without blocking
+// and without becoming the controlling terminal, and closes at once; a port
+// held exclusively by another program refuses the open.
+bool PortIsFree(const std::string& name) {
+  const std::string path = ReaderResolvePortName(name);
+  if (path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::vector<std::string> ListedSerialPorts() {
+  std::vector<char> buffer(kPortListSize, 0);
+  std::vector<std::string> entries;
+  if (ReaderListPorts(buffer.data(), kPortListSize) != 0) {
+    for (int n = 1; n <= kProbedAliases; ++n) {
+      const std::string alias = "com" + std::to_string(n);
+      if (PortIsFree(alias)) entries.push_back(alias);
+    }
+    return entries;
+  }
+  for (const char* name = buffer.data(); *name != '\0'; name += std::char_traits<char>::length(name) + 1) {
+    const std::string listed = ListedName(name);
+    entries.push_back(PortIsFree(listed) ? listed : listed + ": in use");
+  }
+  return entries;
+}
+
+// PC/SC readers of all groups; any failure of the PC/SC service (not
+// running, no readers) leaves the list without PC/SC entries.
+std::vector<std::string> ListedPcscReaders() {
+  std::vector<std::string> readers;
+  SCARDCONTEXT context = 0;
+  if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return readers;
+  DWORD length = 0;
+  if (SCardListReaders(context, nullptr, nullptr, &length) == SCARD_S_SUCCESS && length > 0) {
+    std::vector<char> names(length, '\0');
+    if (SCardListReaders(context, nullptr, names.data(), &length) == SCARD_S_SUCCESS) {
+      for (const char* name = names.data(); *name != '\0'; name += std::char_traits<char>::length(name) + 1) {
+        readers.emplace_back(name);
+      }
+    }
+  }
+  SCardReleaseContext(context);
+  return readers;
+}
+
+}  // namespace
+
+std::vector<std::string> ScanDevices() {
+  std::vector<std::string> entries = ListedSerialPorts();
+  std::vector<std::string> readers = ListedPcscReaders();
+  entries.insert(entries.end(), readers.begin(), readers.end());
+  return entries;
+}
