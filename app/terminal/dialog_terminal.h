@@ -1,0 +1,133 @@
+// The terminal window: the program's console and log.
+//
+// The engineer types one reader command per line and sends it once, in a
+// loop or as part of a macro; replies and every other part of the program
+// print into the log pane. A 10 ms poll collects replies the reader sends
+// without being waited for and runs the steps of loops and macros.
+#pragma once
+
+#include <readerlib/reader.h>
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/artwork.h"
+#include "terminal/line_syntax.h"
+#include "terminal/macro_file.h"
+#include "terminal/terminal_log.h"
+
+class CConnectionManager;
+class CSerialTools;
+
+namespace settings {
+class SettingsSection;
+class SettingsWriter;
+}  // namespace settings
+
+namespace Ui {
+class CDialogTerminal;
+}
+
+class CDialogTerminal : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPollPeriodMs = 10;
+  // Ticks the LED stays lit after a reply.
+  static constexpr int kLedHoldLimit = 3;
+
+  // Reads the macro file at `macroFilePath` into the macro table.
+  CDialogTerminal(const CConnectionManager& connection, const std::string& macroFilePath, QWidget* parent);
+  ~CDialogTerminal() override;
+
+  void SetSerialTools(CSerialTools* serialTools) { m_serialTools = serialTools; }
+  // Closes and opens the reader again ("x" or "reset" typed alone).
+  void SetReopen(std::function<void()> reopen) { m_reopen = std::move(reopen); }
+
+  // Appends a message to the log: a zero-terminated text, or with `asBytes`
+  // the byte display of `length` bytes.
+  void TerminalPrint(const void* text, int length, bool asBytes, uint8_t colour);
+  void TerminalPrint(const char* text, uint8_t colour);
+  // A reply of the open serial reader: text in the ASCII protocol, bytes otherwise.
+  void TerminalPrintReply(const uint8_t* reply, int length, uint8_t colour);
+  // Runs one command, waits for its reply and shows it with its response time.
+  void TerminalExecute(const char* command, const void* data, int length);
+  // Rebuilds the command list and the enabled states after an open or close.
+  void TerminalRefreshCommands();
+  void TerminalStartPolling();
+  void TerminalStopPolling();
+
+  void ClearView();
+  void ScrollToEnd();
+  LedState Led() const { return m_led; }
+  QString LogText() const { return m_log.PlainText(); }
+
+  // The terminal's section of the settings file.
+  void WriteSettings(settings::SettingsWriter& writer) const;
+  void LoadSettings(const settings::SettingsSection& section);
+
+ signals:
+  void visibilityChanged(bool visible);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void ConnectControls();
+  void LoadMacros(const std::string& macroFilePath);
+
+  void SendLine();
+  void StartOrSend(const std::string& command, const std::string& data, bool startsRun);
+  void AddToHistory(const QString& text);
+  void PickHistoryEntry(int index);
+  void PickCommand();
+  void UpdateLengthLabel();
+  void LoopClicked(bool checked);
+
+  linesyntax::ParsedLine ParseLine(const std::string& line);
+  void RunSystemCommand(const std::string& line);
+  bool Runs() const;
+  void StopRunning();
+
+  void PollTick();
+  void SerialTick();
+  void TakeUnsolicitedReply();
+  void ExecuteRunning();
+  void PrintTrace();
+  void StepMacro();
+  void AdvanceLedHold();
+
+  void PrintExchangeReply(int replyLength);
+  void TakeStatusByte();
+  void ShowLed(LedState state);
+  uint8_t DisplayedStatusByte() const;
+
+  std::unique_ptr<Ui::CDialogTerminal> m_ui;
+  const CConnectionManager& m_connection;
+  CSerialTools* m_serialTools = nullptr;
+  std::function<void()> m_reopen;
+  CTerminalLog m_log;
+
+  QTimer m_pollTimer;
+  bool m_inTick = false;
+  std::array<uint8_t, kReaderReplySize> m_reply{};
+
+  macros::MacroTable m_macros;
+  const std::vector<std::string>* m_currentMacro = nullptr;
+  int m_macroIndex = -1;
+  std::string m_runningCommand;
+  std::string m_runningData;
+
+  uint8_t m_lastStatusByte = kNoStatusByte;
+  LedState m_led = LedState::Off;
+  int m_ledHold = 0;
+};
