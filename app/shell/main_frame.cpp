@@ -1,0 +1,370 @@
+#include "shell/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QWhatsThis>
+#include <algorithm>
+#include <optional>
+
+#include "connection/connection_manager.h"
+#include "connection/device_scan.h"
+#include "register/view_register.h"
+#include "shell/about_dlg.h"
+#include "shell/artwork.h"
+#include "shell/message_boxes.h"
+#include "shell/reader_config_app.h"
+#include "shell/reader_config_view.h"
+#include "shell/view_base.h"
+#include "terminal/dialog_terminal.h"
+
+namespace {
+
+using Command = CMainFrame::Command;
+
+struct CommandSpec {
+  Command command;
+  const char* objectName;
+  const char* text;      // menu text; after "\t" the key as the menu shows it
+  const char* shortcut;  // empty: none
+  const char* prompt;    // status text, then after "\n" the tooltip
+  std::optional<ToolImage> image;
+};
+
+constexpr CommandSpec kCommands[] = {
+    {Command::Open, "actionOpen", "&Open...\tCtrl+O", "Ctrl+O", "Open a settings file\nOpen", ToolImage::Open},
+    {Command::Save, "actionSave", "&Save\tCtrl+S", "Ctrl+S", "Save the settings of the pages\nSave", ToolImage::Save},
+    {Command::SaveAs, "actionSaveAs", "Save &As...", "", "Save the settings of the pages under a new name\nSave As",
+     std::nullopt},
+    {Command::Exit, "actionExit", "E&xit", "", "Quit the application\nExit", std::nullopt},
+    {Command::Scan, "actionScan", "&Scan all available ports\tF8", "F8",
+     "Scan all available Ports\nScan available Ports", ToolImage::Scan},
+    {Command::OpenClose, "actionOpenClose", "Open / &Close Reader\tF5", "F5",
+     "Open or close the reader on the selected device\nOpen / Close Reader", ToolImage::ReaderStart},
+    {Command::OpenManually, "actionOpenManually", "Open Reader &manually\tF7", "F7",
+     "Open the reader with a chosen baud rate and protocol\nOpen Reader manually", std::nullopt},
+    {Command::SetTimeout, "actionSetTimeout", "S&et Communication Timeout", "",
+     "Set the time the reader is given to answer\nSet Communication Timeout", ToolImage::Timeout},
+    {Command::ResetCommunication, "actionResetCommunication", "&Reset Communication\tEsc", "Esc",
+     "Abort continuous read mode and clear the communication buffer.", std::nullopt},
+    {Command::SetDefaults, "actionSetDefaults", "Set &Factory Defaults\tCtrl+D", "Ctrl+D",
+     "Set the values of the current page to their defaults\nSet Factory Defaults", ToolImage::FactoryDefaults},
+    {Command::SetRegisterNow, "actionSetRegisterNow", "Set Register / &Flag immediately", "",
+     "Write the focused register or flag to the reader now\nSet Register / Flag immediately", ToolImage::RegisterNow},
+    {Command::Apply, "actionApply", "&Apply Settings\tCtrl+W", "Ctrl+W",
+     "Write the settings of the current page to the reader\nApply Settings", ToolImage::Apply},
+    {Command::Terminal, "actionTerminal", "&Terminal\tCtrl+T", "Ctrl+T", "Show or hide the terminal\nTerminal",
+     ToolImage::Terminal},
+    {Command::EncryptionTool, "actionEncryptionTool", "&Encryption Tool", "",
+     "Show or hide the encryption tool\nEncryption Tool", ToolImage::Encryption},
+    {Command::AtrParser, "actionAtrParser", "&ATR Parser", "", "Show or hide the ATR parser\nATR Parser",
+     ToolImage::AtrParser},
+    {Command::HelpTopics, "actionHelpTopics", "&Help Topics", "", "Open the manual\nHelp Topics", std::nullopt},
+    {Command::About, "actionAbout", "&About...", "", "Show program information and version\nAbout", std::nullopt},
+    {Command::Help, "actionHelp", "Help", "F1", "Open the manual\nHelp", std::nullopt},
+    {Command::ContextHelp, "actionContextHelp", "What's This?", "Shift+F1",
+     "Display help for clicked on buttons, menus and windows\nHelp", ToolImage::ContextHelp},
+};
+
+// Menus and toolbars as lists of commands; nullopt is a separator.
+using Layout = std::vector<std::optional<Command>>;
+
+struct MenuSpec {
+  const char* title;
+  Layout items;
+};
+
+const MenuSpec kMenus[] = {
+    {"&File", {Command::Open, Command::Save, Command::SaveAs, std::nullopt, Command::Exit}},
+    {"&Reader",
+     {Command::Scan, Command::OpenClose, Command::OpenManually, std::nullopt, Command::SetTimeout,
+      Command::ResetCommunication}},
+    {"&Settings", {Command::SetDefaults, Command::SetRegisterNow, Command::Apply}},
+    {"&View", {Command::Terminal, Command::EncryptionTool, Command::AtrParser}},
+    {"&Help", {Command::HelpTopics, std::nullopt, Command::About}},
+};
+
+const Layout kMainToolBar = {
+    Command::Open,           Command::Save,      std::nullopt,        Command::SetDefaults, Command::SetRegisterNow,
+    Command::Apply,          std::nullopt,       Command::SetTimeout, std::nullopt,         Command::Terminal,
+    Command::EncryptionTool, Command::AtrParser, std::nullopt,        Command::ContextHelp};
+
+// Width of the device list in the connection toolbar.
+constexpr int kDeviceListWidth = 232;
+
+QString StatusText(const char* prompt) { return QString::fromLatin1(prompt).section(QLatin1Char('\n'), 0, 0); }
+
+QString ToolTip(const char* prompt) {
+  const QString text = QString::fromLatin1(prompt);
+  return text.contains(QLatin1Char('\n')) ? text.section(QLatin1Char('\n'), 1) : QString();
+}
+
+// The manual travels with the program: beside the binary, in the installed
+// share directory, or (in a build tree) in the sources.
+std::optional<QString> ManualPath() {
+  const QDir binary(QCoreApplication::applicationDirPath());
+  const QString candidates[] = {binary.filePath(QStringLiteral("manual/index.html")),
+                                binary.filePath(QStringLiteral("../share/tagwright/manual/index.html")),
+                                QStringLiteral(TAGWRIGHT_MANUAL_DIR "/index.html")};
+  for (const QString& candidate : candidates) {
+    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CReaderConfigApp& app) : m_app(app) {
+  setObjectName(QStringLiteral("mainFrame"));
+  setWindowIcon(ApplicationIcon());
+  CreateActions();
+  CreateMenus();
+  CreateMainToolBar();
+  CreateConnectionToolBar();
+  Scan();
+  for (Command command : {Command::Apply, Command::SetDefaults, Command::Open, Command::Save}) {
+    Action(command)->setEnabled(false);
+  }
+  CreateStatusBar();
+  m_view = new CReaderConfigView(app.Connection(), app.MacroFilePath(), this);
+  setCentralWidget(m_view);
+  ConnectCommands();
+  ConnectView();
+  adjustSize();
+  UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::Action(Command command) const { return m_actions[static_cast<int>(command)]; }
+
+void CMainFrame::CreateActions() {
+  for (const CommandSpec& spec : kCommands) {
+    auto* action = new QAction(QString::fromLatin1(spec.text), this);
+    action->setObjectName(QString::fromLatin1(spec.objectName));
+    if (*spec.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+    // The accelerators work in every window of the program.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    action->setStatusTip(StatusText(spec.prompt));
+    action->setToolTip(ToolTip(spec.prompt));
+    if (spec.image) action->setIcon(ToolIcon(*spec.image));
+    addAction(action);
+    m_actions[static_cast<int>(spec.command)] = action;
+  }
+  for (Command command : {Command::Terminal, Command::EncryptionTool, Command::AtrParser, Command::OpenClose}) {
+    Action(command)->setCheckable(true);
+  }
+  Action(Command::Terminal)->setChecked(true);
+  // The encryption tool and the ATR parser arrive with their own features.
+  Action(Command::EncryptionTool)->setEnabled(false);
+  Action(Command::AtrParser)->setEnabled(false);
+}
+
+void CMainFrame::CreateMenus() {
+  for (const MenuSpec& spec : kMenus) {
+    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(spec.title));
+    for (const auto& item : spec.items) {
+      if (item) {
+        menu->addAction(Action(*item));
+      } else {
+        menu->addSeparator();
+      }
+    }
+  }
+}
+
+void CMainFrame::CreateMainToolBar() {
+  m_mainToolBar = addToolBar(QStringLiteral("Main"));
+  m_mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
+  m_mainToolBar->setMovable(false);
+  m_mainToolBar->setIconSize(QSize(16, 15));
+  for (const auto& item : kMainToolBar) {
+    if (item) {
+      m_mainToolBar->addAction(Action(*item));
+    } else {
+      m_mainToolBar->addSeparator();
+    }
+  }
+}
+
+void CMainFrame::CreateConnectionToolBar() {
+  m_connectionToolBar = addToolBar(QStringLiteral("Connection"));
+  m_connectionToolBar->setObjectName(QStringLiteral("connectionToolBar"));
+  m_connectionToolBar->setMovable(false);
+  m_connectionToolBar->setIconSize(QSize(16, 15));
+  m_deviceList = new QComboBox(m_connectionToolBar);
+  m_deviceList->setObjectName(QStringLiteral("deviceList"));
+  m_deviceList->setMinimumWidth(kDeviceListWidth);
+  m_deviceList->setMaxVisibleItems(12);
+  m_deviceList->setStatusTip(QStringLiteral("Set Communication Device"));
+  m_deviceList->setToolTip(QStringLiteral("Set Communication Device"));
+  m_connectionToolBar->addWidget(m_deviceList);
+  m_connectionToolBar->addAction(Action(Command::Scan));
+  m_connectionToolBar->addSeparator();
+  m_connectionToolBar->addAction(Action(Command::OpenClose));
+}
+
+void CMainFrame::CreateStatusBar() {
+  auto* idle = new QLabel(QStringLiteral("For Help, press F1"), statusBar());
+  idle->setObjectName(QStringLiteral("idleText"));
+  statusBar()->addWidget(idle, 1);
+}
+
+void CMainFrame::ConnectCommands() {
+  const std::pair<Command, void (CMainFrame::*)()> frameCommands[] = {
+      {Command::Scan, &CMainFrame::Scan},
+      {Command::Apply, &CMainFrame::ApplySettings},
+      {Command::SetDefaults, &CMainFrame::SetFactoryDefaults},
+      {Command::SetRegisterNow, &CMainFrame::SetRegisterNow},
+      {Command::Terminal, &CMainFrame::ToggleTerminal},
+      {Command::HelpTopics, &CMainFrame::ShowHelp},
+      {Command::Help, &CMainFrame::ShowHelp},
+  };
+  for (const auto& [command, handler] : frameCommands) {
+    connect(Action(command), &QAction::triggered, this, handler);
+  }
+  const std::pair<Command, void (CReaderConfigView::*)()> viewCommands[] = {
+      {Command::OpenClose, &CReaderConfigView::ToggleConnection},
+      {Command::OpenManually, &CReaderConfigView::OpenReaderManually},
+      {Command::SetTimeout, &CReaderConfigView::SetCommunicationTimeout},
+      {Command::ResetCommunication, &CReaderConfigView::ResetCommunication},
+  };
+  for (const auto& [command, handler] : viewCommands) {
+    connect(Action(command), &QAction::triggered, m_view, handler);
+  }
+  connect(Action(Command::Exit), &QAction::triggered, this, &QWidget::close);
+  connect(Action(Command::About), &QAction::triggered, this, [this] {
+    CAboutDlg about(this);
+    about.exec();
+  });
+  connect(Action(Command::ContextHelp), &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
+  connect(Action(Command::Save), &QAction::enabledChanged, Action(Command::SaveAs), &QAction::setEnabled);
+  Action(Command::SaveAs)->setEnabled(Action(Command::Save)->isEnabled());
+  connect(Action(Command::Apply), &QAction::enabledChanged, this, &CMainFrame::UpdateCommandStates);
+  connect(m_deviceList, &QComboBox::currentIndexChanged, this, &CMainFrame::SelectDevice);
+}
+
+void CMainFrame::ConnectView() {
+  connect(m_view, &CReaderConfigView::connectionToggled, this, &CMainFrame::ShowConnectionState);
+  connect(m_view, &CReaderConfigView::currentPageChanged, this, &CMainFrame::UpdateCommandStates);
+  connect(m_view, &CReaderConfigView::applyButtonRequested, Action(Command::Apply), &QAction::setEnabled);
+  connect(m_view, &CReaderConfigView::probing, this, &CMainFrame::ShowProbe);
+  connect(&m_view->Terminal(), &CDialogTerminal::visibilityChanged, this, &CMainFrame::UpdateCommandStates);
+  connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandStates);
+}
+
+// --- Device list -----------------------------------------------------------
+
+void CMainFrame::Scan() {
+  std::vector<std::string> entries = ScanDevices();
+  // The list is sorted as the platform's list boxes sort: without regard to
+  // letter case, so com10 comes before com2.
+  std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
+    return QString::fromLocal8Bit(a.c_str()).compare(QString::fromLocal8Bit(b.c_str()), Qt::CaseInsensitive) < 0;
+  });
+  const QSignalBlocker blocker(m_deviceList);
+  m_deviceList->clear();
+  for (const std::string& entry : entries) m_deviceList->addItem(QString::fromLocal8Bit(entry.c_str()));
+  m_deviceList->setCurrentIndex(0);
+  SelectDevice(m_deviceList->currentIndex());
+}
+
+void CMainFrame::SelectDevice(int index) {
+  m_app.Connection().SelectDevice(m_deviceList->itemText(index).toLocal8Bit().toStdString());
+  UpdateCommandStates();
+}
+
+void CMainFrame::ShowConnectionState() {
+  const bool open = m_app.Connection().State().readerOpen;
+  QAction* openClose = Action(Command::OpenClose);
+  openClose->setIcon(ToolIcon(open ? ToolImage::ReaderOpened : ToolImage::ReaderClosed));
+  openClose->setChecked(open);
+  m_deviceList->setEnabled(!open);
+  Action(Command::Apply)->setEnabled(false);
+  statusBar()->clearMessage();
+  UpdateCommandStates();
+}
+
+void CMainFrame::ShowProbe(int32_t baudRate, uint8_t protocol) {
+  statusBar()->showMessage(QStringLiteral("Probing %1 baud, %2 protocol ...")
+                               .arg(baudRate)
+                               .arg(protocol == 0 ? QStringLiteral("ASCII") : QStringLiteral("binary")));
+}
+
+// --- Enable and check rules ------------------------------------------------
+
+void CMainFrame::UpdateCommandStates() {
+  if (!m_view) return;
+  const ConnectionState& state = m_app.Connection().State();
+  const bool serialDevice = !state.pcscMode;
+  Action(Command::Scan)->setEnabled(!state.readerOpen);
+  Action(Command::OpenManually)->setEnabled(!state.readerOpen && serialDevice);
+  Action(Command::SetTimeout)->setEnabled(serialDevice);
+  Action(Command::ResetCommunication)->setEnabled(state.readerOpen);
+
+  CViewBase* page = m_view->CurrentPage();
+  const bool registerPageFocused =
+      page && page == &m_view->RegisterPage() && m_app.FocusedRegisterIndex() != -1 && m_app.FocusedRegisterKind() <= 1;
+  Action(Command::SetRegisterNow)->setEnabled(state.SerialReaderOpen() && registerPageFocused);
+  // While Apply is on, the page shown owns settings to apply; showing it
+  // again later turns Apply back on.
+  if (page && Action(Command::Apply)->isEnabled()) page->SetHasSettingsToApply(true);
+  Action(Command::Terminal)->setChecked(m_view->Terminal().isVisible());
+}
+
+// --- Page commands ---------------------------------------------------------
+
+void CMainFrame::ApplySettings() {
+  CConnectionManager& connection = m_app.Connection();
+  if (!connection.State().pcscMode && m_view->RegisterPage().ChosenBaudRate() > 115200 &&
+      !Boxes().AskYesNo(QStringLiteral("High Baud Rates for USB reader devices"),
+                        QStringLiteral("Attention: Only USB reader devices supporting higher baud rates!\n"
+                                       "You are not able to communicate with serial reader devices any more!\n\n"
+                                       "Do you really want to update the register settings?"))) {
+    return;
+  }
+  connection.SetReceiveMode(kReceiveExchange);
+  QWidget* focus = QApplication::focusWidget();
+  if (CViewBase* page = m_view->CurrentPage()) {
+    page->ApplySettings();
+    page->SetHasSettingsToApply(false);
+  }
+  m_view->Terminal().TerminalRefreshCommands();
+  if (focus) focus->setFocus();
+  connection.SetReceiveMode(kReceiveBackground);
+}
+
+void CMainFrame::SetFactoryDefaults() {
+  m_app.Connection().SetReceiveMode(kReceiveExchange);
+  if (CViewBase* page = m_view->CurrentPage()) page->SetDefaults();
+  m_app.Connection().SetReceiveMode(kReceiveBackground);
+}
+
+void CMainFrame::SetRegisterNow() {
+  m_app.Connection().SetReceiveMode(kReceiveExchange);
+  if (m_view->CurrentPage() == &m_view->RegisterPage()) m_view->RegisterPage().WriteFocusedValueNow();
+  m_app.Connection().SetReceiveMode(kReceiveBackground);
+}
+
+// --- Windows and help ------------------------------------------------------
+
+void CMainFrame::ToggleTerminal() {
+  CDialogTerminal& terminal = m_view->Terminal();
+  terminal.setVisible(!terminal.isVisible());
+  if (terminal.isVisible()) terminal.ScrollToEnd();
+}
+
+void CMainFrame::ShowHelp() {
+  const auto manual = ManualPath();
+  if (!manual || !QDesktopServices::openUrl(QUrl::fromLocalFile(*manual))) {
+    Boxes().Error(QStringLiteral("The manual could not be opened."));
+  }
+}

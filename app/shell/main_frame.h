@@ -1,0 +1,76 @@
+// The main window: menu, main and connection toolbars with the device list,
+// status bar, and the routing of every command.
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+
+class CReaderConfigApp;
+class CReaderConfigView;
+class QAction;
+class QComboBox;
+class QToolBar;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Every command of the menu and the toolbars.
+  enum class Command {
+    Open,
+    Save,
+    SaveAs,
+    Exit,
+    Scan,
+    OpenClose,
+    OpenManually,
+    SetTimeout,
+    ResetCommunication,
+    SetDefaults,
+    SetRegisterNow,
+    Apply,
+    Terminal,
+    EncryptionTool,
+    AtrParser,
+    HelpTopics,
+    About,
+    Help,
+    ContextHelp,
+  };
+
+  explicit CMainFrame(CReaderConfigApp& app);
+  ~CMainFrame() override;
+
+  CReaderConfigView& View() const { return *m_view; }
+  QAction* Action(Command command) const;
+  QComboBox& DeviceList() const { return *m_deviceList; }
+
+  // Evaluates every enable and check rule against the current state.
+  void UpdateCommandStates();
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateMainToolBar();
+  void CreateConnectionToolBar();
+  void CreateStatusBar();
+  void ConnectCommands();
+  void ConnectView();
+
+  void Scan();
+  void SelectDevice(int index);
+  void ShowConnectionState();
+  void ApplySettings();
+  void SetFactoryDefaults();
+  void SetRegisterNow();
+  void ToggleTerminal();
+  void ShowHelp();
+  void ShowProbe(int32_t baudRate, uint8_t protocol);
+
+  CReaderConfigApp& m_app;
+  QAction* m_actions[static_cast<int>(Command::ContextHelp) + 1] = {};
+  QToolBar* m_mainToolBar = nullptr;
+  QToolBar* m_connectionToolBar = nullptr;
+  QComboBox* m_deviceList = nullptr;
+  CReaderConfigView* m_view = nullptr;
+};

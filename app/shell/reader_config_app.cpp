@@ -1,0 +1,87 @@
+#include "shell/reader_config_app.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cassert>
+#include <filesystem>
+
+#include "connection/serial_tools.h"
+#include "shell/main_frame.h"
+#include "shell/reader_config_view.h"
+#include "shell/version_info.h"
+#include "shell/window_snapper.h"
+#include "terminal/dialog_terminal.h"
+#include "terminal/macro_file.h"
+
+namespace {
+
+CReaderConfigApp* g_instance = nullptr;
+
+// Gap between the terminal and the main window at start-up.
+constexpr int kTerminalGap = 3;
+
+}  // namespace
+
+CReaderConfigApp::CReaderConfigApp() {
+  assert(!g_instance);
+  g_instance = this;
+}
+
+CReaderConfigApp::~CReaderConfigApp() {
+  // The view closes an open reader before the connection state goes.
+  m_mainFrame.reset();
+  g_instance = nullptr;
+}
+
+CReaderConfigApp& CReaderConfigApp::Instance() { return *g_instance; }
+
+bool CReaderConfigApp::InitInstance() {
+  m_macroFilePath = macros::MacroFilePath(std::filesystem::current_path()).string();
+  m_mainFrame = std::make_unique<CMainFrame>(*this);
+  m_mainView = &m_mainFrame->View();
+  SetUpSnapping();
+  PlaceWindows();
+  m_mainFrame->setWindowTitle(QString::asprintf(" %s Version %s", kProductName, kProductVersion));
+  m_mainFrame->show();
+  m_mainView->Terminal().show();
+  m_mainFrame->raise();
+  m_mainFrame->activateWindow();
+  return true;
+}
+
+void CReaderConfigApp::SetFocusedRegister(uint8_t kind, int index) {
+  m_focusedRegisterKind = kind;
+  m_focusedRegisterIndex = index;
+  m_mainFrame->UpdateCommandStates();
+}
+
+void CReaderConfigApp::SetUpSnapping() {
+  CMainFrame* main = m_mainFrame.get();
+  CDialogTerminal* terminal = &m_mainView->Terminal();
+  CSerialTools* serialTools = &m_mainView->SerialTools();
+  m_mainSnapper = new CWindowSnapper(main);
+  m_terminalSnapper = new CWindowSnapper(terminal);
+  m_serialToolsSnapper = new CWindowSnapper(serialTools);
+  m_mainSnapper->SetTargets({{terminal, false}});
+  m_terminalSnapper->SetTargets({{main, true}, {serialTools, false}});
+  m_serialToolsSnapper->SetTargets({{main, true}, {terminal, false}});
+}
+
+void CReaderConfigApp::PlaceWindows() {
+  CMainFrame* main = m_mainFrame.get();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect centred = main->frameGeometry();
+    centred.moveCenter(screen->availableGeometry().center());
+    m_mainSnapper->Place(centred.topLeft());
+  }
+  const QRect frame = main->frameGeometry();
+  const QRect view(m_mainView->mapTo(main, QPoint(0, 0)) + main->geometry().topLeft(), m_mainView->size());
+
+  CDialogTerminal& terminal = m_mainView->Terminal();
+  terminal.resize(terminal.width(), frame.height());
+  m_terminalSnapper->Place(QPoint(view.left() - terminal.frameGeometry().width() - kTerminalGap, frame.top()));
+
+  CSerialTools& serialTools = m_mainView->SerialTools();
+  serialTools.adjustSize();
+  m_serialToolsSnapper->Place(QPoint(frame.left(), frame.top() - serialTools.frameGeometry().height()));
+}

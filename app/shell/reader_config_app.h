@@ -1,0 +1,58 @@
+// The application object: the shared connection state (through connection
+// management), the macro file path, the main window and the start-up
+// sequence. The program's main() and the GUI tests build the same windows
+// through InitInstance(); only main() enters the event loop.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "connection/connection_manager.h"
+
+class CMainFrame;
+class CReaderConfigView;
+class CWindowSnapper;
+
+class CReaderConfigApp : public QObject {
+  Q_OBJECT
+
+ public:
+  CReaderConfigApp();
+  ~CReaderConfigApp() override;
+
+  // The one application object of the run.
+  static CReaderConfigApp& Instance();
+
+  // Start-up: fixes the macro file path, creates the main window with its
+  // view and tool windows, places the windows, sets the title and shows the
+  // main window and the terminal.
+  bool InitInstance();
+
+  CConnectionManager& Connection() { return m_connection; }
+  const std::string& MacroFilePath() const { return m_macroFilePath; }
+  CMainFrame& MainFrame() const { return *m_mainFrame; }
+  // Set once the main window exists.
+  CReaderConfigView* MainView() const { return m_mainView; }
+
+  // Which input of the register page has the focus: kind 1 a register
+  // value, 0 a flag bit; index -1 none.
+  uint8_t FocusedRegisterKind() const { return m_focusedRegisterKind; }
+  int FocusedRegisterIndex() const { return m_focusedRegisterIndex; }
+  void SetFocusedRegister(uint8_t kind, int index);
+
+ private:
+  void PlaceWindows();
+  void SetUpSnapping();
+
+  CConnectionManager m_connection;
+  std::string m_macroFilePath;
+  std::unique_ptr<CMainFrame> m_mainFrame;
+  CReaderConfigView* m_mainView = nullptr;
+  CWindowSnapper* m_mainSnapper = nullptr;
+  CWindowSnapper* m_terminalSnapper = nullptr;
+  CWindowSnapper* m_serialToolsSnapper = nullptr;
+  uint8_t m_focusedRegisterKind = 1;
+  int m_focusedRegisterIndex = -1;
+};
