@@ -64,3 +64,4 @@ add_custom_command(TARGET tagwright POST_BUILD
 install(TARGETS tagwright RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/manual DESTINATION share/tagwright)
 
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/gui_tests.cmake)

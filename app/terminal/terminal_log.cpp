@@ -102,20 +102,32 @@ void CTerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagr
   // A line break inside the text starts a new line of the log.
   const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i > 0) m_paragraphEnded = true;
+    if (i > 0) EndLine();
     InsertText(lines[i], format);
   }
   if (endParagraph) m_paragraphEnded = true;
 }
 
-void CTerminalLog::InsertText(QStringView text, const QTextCharFormat& format) {
+QTextCursor CTerminalLog::EndOfLog() const {
   QTextCursor end(m_pane.document());
   end.movePosition(QTextCursor::End);
+  return end;
+}
+
+void CTerminalLog::EndLine() {
+  // A line that ends before anything was written on it is a blank line.
+  if (m_paragraphEnded) EndOfLog().insertBlock();
+  m_paragraphEnded = true;
+}
+
+void CTerminalLog::InsertText(const QString& text, const QTextCharFormat& format) {
+  if (text.isEmpty()) return;
+  QTextCursor end = EndOfLog();
   if (m_paragraphEnded) {
     end.insertBlock();
     m_paragraphEnded = false;
   }
-  end.insertText(text.toString(), format);
+  end.insertText(text, format);
 }
 
 void CTerminalLog::Clear() {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,7 +46,9 @@ class CTerminalLog {
 
  private:
   void AppendRun(const QString& text, uint8_t colour, bool endParagraph);
-  void InsertText(QStringView text, const QTextCharFormat& format);
+  QTextCursor EndOfLog() const;
+  void EndLine();
+  void InsertText(const QString& text, const QTextCharFormat& format);
 
   QPlainTextEdit& m_pane;
   std::string m_pendingRemark;

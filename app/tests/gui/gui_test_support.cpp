@@ -1,0 +1,99 @@
+#include "gui_test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <cstdlib>
+
+#include "connection/serial_tools.h"
+#include "shell/main_frame.h"
+#include "shell/reader_config_app.h"
+#include "shell/reader_config_view.h"
+#include "terminal/dialog_terminal.h"
+
+namespace guitest {
+
+std::vector<LogLine> LogLines(const QPlainTextEdit& pane) {
+  std::vector<LogLine> lines;
+  for (QTextBlock block = pane.document()->firstBlock(); block.isValid(); block = block.next()) {
+    LogLine line;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid()) line.push_back({fragment.text(), fragment.charFormat().foreground().color()});
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+QString LineText(const LogLine& line) {
+  QString text;
+  for (const LogRun& run : line) text += run.text;
+  return text;
+}
+
+QColor ColourOf(const QPlainTextEdit& pane, const QString& text) {
+  for (const LogLine& line : LogLines(pane)) {
+    for (const LogRun& run : line) {
+      if (run.text.contains(text)) return run.colour;
+    }
+  }
+  return {};
+}
+
+ProgramUnderTest::ProgramUnderTest(const std::vector<std::string>& ports, const QString& macroFileText)
+    : m_previousDirectory(QDir::currentPath()) {
+  std::string portList;
+  for (const std::string& port : ports) portList += (portList.empty() ? "" : ":") + port;
+  setenv("TAGWRIGHT_PORTS", portList.c_str(), 1);
+  QDir::setCurrent(m_directory.path());
+  if (!macroFileText.isEmpty()) {
+    QFile file(m_directory.filePath(QStringLiteral("Tagwright.mac")));
+    if (file.open(QIODevice::WriteOnly)) file.write(macroFileText.toLatin1());
+  }
+  m_app = std::make_unique<CReaderConfigApp>();
+  m_app->InitInstance();
+}
+
+ProgramUnderTest::~ProgramUnderTest() {
+  m_app.reset();
+  QDir::setCurrent(m_previousDirectory);
+}
+
+CMainFrame& ProgramUnderTest::Frame() const { return m_app->MainFrame(); }
+CReaderConfigView& ProgramUnderTest::View() const { return *m_app->MainView(); }
+CDialogTerminal& ProgramUnderTest::Terminal() const { return View().Terminal(); }
+CSerialTools& ProgramUnderTest::SerialTools() const { return View().SerialTools(); }
+
+QPlainTextEdit& ProgramUnderTest::LogPane() const {
+  return *Terminal().findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+}
+
+void ProgramUnderTest::SelectDevice(const QString& name) const {
+  QComboBox& list = Frame().DeviceList();
+  list.setCurrentIndex(list.findText(name));
+}
+
+void ProgramUnderTest::ToggleConnection() const { Frame().Action(CMainFrame::Command::OpenClose)->trigger(); }
+
+bool ProgramUnderTest::ReaderOpen() const { return m_app->Connection().State().readerOpen; }
+
+QStringList ProgramUnderTest::TabTexts() const {
+  const auto* tabs = View().findChild<QTabWidget*>(QStringLiteral("tabControl"));
+  QStringList texts;
+  for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+  return texts;
+}
+
+void ProgramUnderTest::SendLine(const QString& line) const {
+  auto* command = Terminal().findChild<QComboBox*>(QStringLiteral("commandCombo"));
+  command->setEditText(line);
+  QTest::keyClick(command, Qt::Key_Return);
+}
+
+}  // namespace guitest
