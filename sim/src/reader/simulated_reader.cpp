@@ -17,6 +17,8 @@ constexpr uint8_t kActivateBootloader = 0x02;
 constexpr uint8_t kBootloaderVersion = 0x03;
 // First byte of the first firmware frame when the EEPROM is to be written.
 constexpr uint8_t kFirmwareWithEeprom = 0x07;
+// A firmware frame carries one decrypted record less its last 7 bytes.
+constexpr size_t kFirmwareFrameSize = 249;
 constexpr std::chrono::milliseconds kTimeoutStep{100};
 constexpr std::chrono::milliseconds kShortestStreamStep{10};
 constexpr std::chrono::milliseconds kStreamStepWithoutRegister{1000};
@@ -194,7 +196,9 @@ void SimulatedReader::Execute(const DecodedCommand& command) {
 
 SimulatedReader::Replies SimulatedReader::Run(const DecodedCommand& command) {
   if (!command.command) {
-    if (family_->bootloader && active_.Binary()) return FirmwareFrame(command);
+    if (family_->bootloader && active_.Binary() && command.raw.size() == kFirmwareFrameSize) {
+      return FirmwareFrame(command);
+    }
     return {Reply::Unknown()};
   }
   if (command.malformed) return {Reply::Unknown()};
@@ -342,8 +346,9 @@ SimulatedReader::Replies SimulatedReader::Firmware(const DecodedCommand& command
   return {Reply::Text("BL")};
 }
 
-// Every firmware frame is taken ("W"); the first frame of an update that
-// writes the EEPROM restores the factory defaults of the registers.
+// Every firmware frame (a payload of 249 bytes that is no command) is taken
+// ("W"); the first frame of an update that writes the EEPROM restores the
+// factory defaults of the registers.
 SimulatedReader::Replies SimulatedReader::FirmwareFrame(const DecodedCommand& command) {
   const bool first = firmwareFrames_++ == 0;
   if (first && !command.raw.empty() && static_cast<uint8_t>(command.raw[0]) == kFirmwareWithEeprom && registers_) {
