@@ -124,7 +124,6 @@ TEST(BinaryFrameDecoderTest, PayloadSplitsIntoLongestCommandAndData) {
   DecodedCommand command = BinaryFrameDecoder::SplitPayload(PolyvantCommands(), frame);
   ASSERT_TRUE(command.command);
   EXPECT_EQ(command.command->text, "poff");
-  EXPECT_TRUE(command.broadcast);
   frame.payload = {'w', 'p', 0x0A};
   EXPECT_TRUE(BinaryFrameDecoder::SplitPayload(PolyvantCommands(), frame).malformed);
   frame.payload = {'Q'};

@@ -11,8 +11,7 @@ struct LineFaults {
   size_t corruptBytes = 0;  // the next N reply bytes arrive inverted
   std::chrono::milliseconds splitGap{0};  // replies go out in pieces this far apart
   size_t splitPieceSize = 1;
-  bool mute = false;    // readers answer nothing
-  bool stream = false;  // garbage keeps arriving
+  bool mute = false;  // readers answer nothing
 };
 
 }  // namespace sim

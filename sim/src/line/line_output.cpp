@@ -88,7 +88,6 @@ void LineOutput::SetSplit(std::chrono::milliseconds gap, size_t pieceSize) {
 }
 
 void LineOutput::SetStream(bool on) {
-  faults_.stream = on;
   scheduler_.Cancel(streamTimer_);
   streamTimer_ = Scheduler::kNoTimer;
   if (on) StreamGarbage();

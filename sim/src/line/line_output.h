@@ -33,7 +33,6 @@ class LineOutput {
   // Random bytes that reach the host whatever its speed.
   void SendNoise(size_t count);
 
-  const LineFaults& Faults() const { return faults_; }
   void SetDrop(size_t bytes) { faults_.dropBytes = bytes; }
   void SetCorrupt(size_t bytes) { faults_.corruptBytes = bytes; }
   void SetSplit(std::chrono::milliseconds gap, size_t pieceSize);

@@ -55,7 +55,6 @@ DecodedCommand BinaryFrameDecoder::SplitPayload(std::span<const WireCommand> com
   const std::string_view text(reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size());
   DecodedCommand command;
   command.key = frame.key;
-  command.broadcast = frame.station == 0xFF;
   command.command = MatchCommand(commands, text).longest;
   if (!command.command) {
     command.raw.assign(text);

@@ -14,7 +14,6 @@ struct DecodedCommand {
   std::string raw;                       // unknown command: the bytes heard
   std::vector<uint8_t> data;             // data bytes (CR included where the grammar ends with it)
   bool malformed = false;                // data outside the command's grammar
-  bool broadcast = false;                // binary frame to station FFh
   // Position of the command's last byte in the line's byte stream: readers
   // that heard the same bytes give the same command the same key.
   uint64_t key = 0;

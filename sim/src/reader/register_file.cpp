@@ -81,12 +81,6 @@ void RegisterFile::SetFlag(FlagBitLocation location, bool on) {
   memory_[location.address] = on ? memory_[location.address] | mask : memory_[location.address] & ~mask;
 }
 
-std::optional<uint8_t> RegisterFile::FirstFlagRegister() const {
-  const uint8_t address = catalogue::FlagRegister(row_, 0).address;
-  if (address == 0) return std::nullopt;
-  return address;
-}
-
 std::optional<uint8_t> RegisterFile::RegisterWithImmediateId(uint8_t id) const {
   std::optional<uint8_t> address;
   if (id == catalogue::kNoImmediateId) return address;

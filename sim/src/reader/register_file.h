@@ -36,8 +36,6 @@ class RegisterFile {
   std::optional<FlagBitLocation> FlagBitNamed(std::string_view name) const;
   bool FlagSet(std::optional<FlagBitLocation> location) const;
   void SetFlag(FlagBitLocation location, bool on);
-  // The first flag register, whose bit 1 selects the binary protocol.
-  std::optional<uint8_t> FirstFlagRegister() const;
 
   // Targets of the immediate ids of "og" (a register) and "of" (one flag
   // bit, or the two bits of a two-bit field).
