@@ -1,0 +1,14 @@
+// The 16-bit CRC of ISO/IEC 14443-3 type A (initial value 6363h, reflected
+// polynomial 8408h, no final complement) that DESFire puts into enciphered
+// data, stored low byte first.
+#pragma once
+
+#include "desfire/outcome.h"
+
+#include <cstdint>
+#include <span>
+
+uint16_t Crc16A(std::span<const uint8_t> data);
+
+// Appends the CRC of `data` to `to`, low byte first.
+void AppendCrc16A(ByteString& to, std::span<const uint8_t> data);

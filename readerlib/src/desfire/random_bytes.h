@@ -1,0 +1,8 @@
+// Random numbers for the authentications, from the kernel's generator.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// False when the generator is unavailable; the bytes must then not be used.
+bool FillRandom(std::span<uint8_t> bytes);

@@ -1,0 +1,247 @@
+// Unit-test bench for the DESFire and SAM engine: a Polyvant reader on a
+// scripted line whose transparent frames ("t") go to a card function and
+// whose SAM frames ("e") go to a SAM function, in either protocol.
+#pragma once
+
+#include "desfire/counted_buffer.h"
+#include "desfire/engine_state.h"
+#include "families/reader_polyvant10.h"
+#include "readerlib/binary_frame.h"
+#include "readerlib/reader.h"
+#include "support/channel_fixture.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr uint8_t kAscii = 0;
+inline constexpr uint8_t kBinary = 1;
+
+// Bytes from hexadecimal text; blanks are ignored.
+inline ByteString Hex(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c != ' ') digits += c;
+  }
+  return DecodeHexText({reinterpret_cast<const uint8_t*>(digits.data()), digits.size()}).value();
+}
+
+inline std::string HexOf(const ByteString& bytes) {
+  std::string text;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (uint8_t byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+// What a card or SAM function answers: bytes (sent as hexadecimal text in the
+// ASCII protocol), or the reader's own one-letter answers sent as they are.
+struct Answer {
+  Answer(ByteString bytes) : bytes(std::move(bytes)) {}  // NOLINT: implicit for brevity
+  static Answer Letter(char letter) {
+    Answer answer(ByteString{static_cast<uint8_t>(letter)});
+    answer.asText = true;
+    return answer;
+  }
+  ByteString bytes;
+  bool asText = false;
+};
+
+using Peer = std::function<std::optional<Answer>(const ByteString& data)>;
+
+// A card frame answer: count, the PCB of the request, status, data.
+inline ByteString CardAnswer(const ByteString& request, uint8_t status, const ByteString& data = {}) {
+  ByteString answer{static_cast<uint8_t>(2 + data.size()), request.size() > 2 ? request[2] : uint8_t{0x02}, status};
+  answer.insert(answer.end(), data.begin(), data.end());
+  return answer;
+}
+
+class DesfireBench {
+ public:
+  explicit DesfireBench(uint8_t protocol, const char* version = "Polyvant 1.12")
+      : fixture(protocol), reader(fixture.channel.get()), protocol_(protocol) {
+    reader.versionText = version;
+    EngineState() = DesfireEngineState{};
+    fixture.line->responder = [this](std::span<const uint8_t> written, ScriptedTransport& line) {
+      Respond(written, line);
+    };
+  }
+
+  // The output buffer after the command, as the caller finds it: ASCII text,
+  // or the counted bytes of the binary protocol.
+  ByteString Run(uint8_t command, const ByteString& input) {
+    std::array<uint8_t, kReaderReplySize> buffer{};
+    WriteCounted(protocol_ == kAscii, 0, input, buffer.data());
+    return Output(ReaderDesfireCommand(&reader, command, buffer.data(), buffer.data()));
+  }
+
+  // ASCII only: the input as the caller typed it.
+  ByteString RunText(uint8_t command, const std::string& text) {
+    std::array<uint8_t, kReaderReplySize> buffer{};
+    std::copy(text.begin(), text.end(), buffer.begin());
+    return Output(ReaderDesfireCommand(&reader, command, buffer.data(), buffer.data()));
+  }
+
+  // What the output buffer holds for a marker (0: none) and bytes.
+  ByteString Encoded(char marker, const ByteString& bytes = {}) const {
+    std::array<uint8_t, kReaderReplySize> buffer{};
+    WriteCounted(protocol_ == kAscii, marker, bytes, buffer.data());
+    return Output(buffer.data());
+  }
+  ByteString Marker(char marker) const { return Encoded(marker); }
+  ByteString Reply(const ByteString& bytes) const { return Encoded(0, bytes); }
+
+  size_t Traffic() const { return cardFrames.size() + samFrames.size(); }
+
+  ChannelFixture fixture;
+  CReaderPolyvant10 reader;
+  Peer card;
+  Peer sam;
+  std::vector<ByteString> cardFrames;  // data of every "t" command
+  std::vector<ByteString> samFrames;   // data of every "e" command
+
+ private:
+  ByteString Output(const uint8_t* buffer) const {
+    if (protocol_ == kAscii) return ByteString(buffer, buffer + strlen(reinterpret_cast<const char*>(buffer)));
+    return ByteString(buffer + 1, buffer + 1 + buffer[0]);
+  }
+
+  void Respond(std::span<const uint8_t> written, ScriptedTransport& line) {
+    ByteString payload = protocol_ == kAscii ? ByteString(written.begin(), written.end())
+                                        : ByteString(written.begin() + 3, written.end() - 2);
+    const char command = static_cast<char>(payload[0]);
+    ByteString data(payload.begin() + 1, payload.end());
+    if (protocol_ == kAscii) data = DecodeHexText(data).value();
+    (command == 't' ? cardFrames : samFrames).push_back(data);
+    const Peer& peer = command == 't' ? card : sam;
+    const auto answer = peer ? peer(data) : std::nullopt;
+    if (!answer) return;
+    if (protocol_ == kBinary) {
+      line.Queue(EncodeBinaryFrame(0x00, answer->bytes));
+    } else {
+      line.Queue(answer->asText ? std::string(answer->bytes.begin(), answer->bytes.end()) : HexOf(answer->bytes));
+      line.Queue(std::string_view("\r\n"));
+    }
+  }
+
+  uint8_t protocol_;
+};
+
+// Block operations of the DES service for the test's own cryptograms. A
+// 16-byte key is two-key triple DES, an 8-byte key single DES.
+inline uint8_t KeyFlags(const ByteString& key) { return key.size() == 16 ? kDesTriple : 0; }
+
+inline ByteString EncryptEcb(const ByteString& key, const ByteString& data) {
+  ByteString out(data.size());
+  ReaderDesEncrypt(static_cast<uint8_t>(KeyFlags(key) | kDesCodebook), key.data(), data.data(),
+                   static_cast<int32_t>(data.size()), out.data());
+  return out;
+}
+
+inline ByteString DecryptEcb(const ByteString& key, const ByteString& data) {
+  ByteString out(data.size());
+  ReaderDesDecrypt(static_cast<uint8_t>(KeyFlags(key) | kDesCodebook), key.data(), data.data(),
+                   static_cast<int32_t>(data.size()), out.data());
+  return out;
+}
+
+inline ByteString EncryptCbc(const ByteString& key, const ByteString& data) {
+  ByteString out(data.size());
+  ReaderDesEncrypt(KeyFlags(key), key.data(), data.data(), static_cast<int32_t>(data.size()), out.data());
+  return out;
+}
+
+inline ByteString Xor(const ByteString& a, const ByteString& b) {
+  ByteString out(a.size());
+  for (size_t i = 0; i < a.size(); ++i) out[i] = static_cast<uint8_t>(a[i] ^ b[i]);
+  return out;
+}
+
+inline ByteString Slice(const ByteString& bytes, size_t offset, size_t length) {
+  return ByteString(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+               bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+inline ByteString Join(std::initializer_list<ByteString> parts) {
+  ByteString joined;
+  for (const ByteString& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+inline ByteString RotatedLeft(const ByteString& block) { return Join({Slice(block, 1, block.size() - 1), Slice(block, 0, 1)}); }
+
+// How a card recovers data that the host deciphered in send mode:
+// plain block i = E(cipher block i) XOR cipher block i-1.
+inline ByteString CardReceive(const ByteString& key, const ByteString& cipher) {
+  ByteString plain = EncryptEcb(key, cipher);
+  for (size_t i = 8; i < plain.size(); ++i) plain[i] ^= cipher[i - 8];
+  return plain;
+}
+
+// The MAC a card computes: CBC encryption with zero IV over the zero-padded
+// data, first 4 bytes of the last block.
+inline ByteString CardMac(const ByteString& key, ByteString data) {
+  while (data.size() % 8 != 0) data.push_back(0);
+  const ByteString cbc = EncryptCbc(key, data);
+  return Slice(cbc, cbc.size() - 8, 4);
+}
+
+// A DESFire card that knows the legacy authentication; other commands go to
+// `commands` (command byte, parameters -> status and data). Its cryptograms
+// are computed here with the DES service, independently of the engine.
+class TinyCard {
+ public:
+  struct Reply {
+    uint8_t status;
+    ByteString data;
+  };
+  using Command = std::function<Reply(const ByteString& parameters)>;
+
+  explicit TinyCard(ByteString key) : key(std::move(key)) {}
+
+  std::optional<Answer> operator()(const ByteString& frame) {
+    const uint8_t command = frame[3];
+    const ByteString parameters(frame.begin() + 4, frame.end());
+    if (command == 0x0A) {
+      challengePending_ = true;
+      return CardAnswer(frame, 0xAF, EncryptEcb(key, rndB));
+    }
+    if (command == 0xAF && challengePending_) {
+      challengePending_ = false;
+      return FinishAuthentication(frame, parameters);
+    }
+    const auto handler = commands.find(command);
+    if (handler == commands.end()) return CardAnswer(frame, 0x1C);
+    const Reply reply = handler->second(parameters);
+    return CardAnswer(frame, reply.status, reply.data);
+  }
+
+  ByteString key;
+  ByteString rndB = Hex("1122334455667788");
+  ByteString sessionKey;  // 8 bytes after a DES authentication, 16 after triple DES
+  ByteString receivedRndA;
+  bool answerWrongRndA = false;
+  std::map<uint8_t, Command> commands;
+
+ private:
+  std::optional<Answer> FinishAuthentication(const ByteString& frame, const ByteString& parameters) {
+    const ByteString e1 = Slice(parameters, 0, 8);
+    const ByteString e2 = Slice(parameters, 8, 8);
+    receivedRndA = EncryptEcb(key, e1);
+    if (Xor(EncryptEcb(key, e2), e1) != RotatedLeft(rndB)) return CardAnswer(frame, 0xAE);
+    const bool single = Slice(key, 0, 8) == Slice(key, 8, 8);
+    sessionKey = Join({Slice(receivedRndA, 0, 4), Slice(rndB, 0, 4)});
+    if (!single) sessionKey = Join({sessionKey, Slice(receivedRndA, 4, 4), Slice(rndB, 4, 4)});
+    ByteString rotatedA = RotatedLeft(receivedRndA);
+    if (answerWrongRndA) rotatedA[0] ^= 0x01;
+    return CardAnswer(frame, 0x00, EncryptEcb(key, rotatedA));
+  }
+
+  bool challengePending_ = false;
+};
