@@ -21,6 +21,9 @@ uint8_t ScanForStation(CCommClass* channel, const StationChooser& chooseStation)
   // scan that finds several stations usable.
   std::vector<uint8_t> list(256, 0);
   ReaderScanStations(channel, list.data());
+  // Further stations on the line answer the scan too; their answers must
+  // not be taken for the reply to the next command.
+  ReaderPurge(channel);
   std::vector<uint8_t> stations;
   for (uint8_t id : list) {
     if (id == 0) break;

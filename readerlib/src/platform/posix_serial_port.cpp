@@ -105,6 +105,9 @@ int PosixSerialPort::Close() {
   if (!IsOpen()) return 0;
   SetModemLine(TIOCM_DTR, false);
   SetModemLine(TIOCM_RTS, false);
+  // Another process may still hold the device (a simulator keeps its own
+  // side open), so the exclusive mode must not outlive this descriptor.
+  ::ioctl(fd_, TIOCNXCL);
   const int result = ::close(fd_);
   fd_ = -1;
   return result;
@@ -154,11 +157,23 @@ int PosixSerialPort::ReadAvailable(uint8_t* buffer, int maxCount) {
     const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(maxCount));
     if (n > 0) return static_cast<int>(n);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return 0;
-    // End of file or an error: the device has gone away.
-    Fail(n < 0 ? errno : EIO);
-    return -1;
+    if (n < 0 && errno != EAGAIN) {
+      Fail(errno);
+      return -1;
+    }
+    // A raw terminal reports "nothing waiting" as 0 bytes; only the poll
+    // state tells a hung-up line from a quiet one.
+    if (LineHungUp()) {
+      Fail(EIO);
+      return -1;
+    }
+    return 0;
   }
+}
+
+bool PosixSerialPort::LineHungUp() const {
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0;
 }
 
 bool PosixSerialPort::WaitReadable(int ms) {

@@ -25,6 +25,7 @@ class PosixSerialPort final : public SerialTransport {
   void SetModemLine(int line, bool on);
   // Reads what is waiting without blocking; -1 when the device failed.
   int ReadAvailable(uint8_t* buffer, int maxCount);
+  bool LineHungUp() const;
   // Waits up to `ms` for input; false on time-out or when the device failed.
   bool WaitReadable(int ms);
   void Fail(int error);
