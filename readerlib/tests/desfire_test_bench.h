@@ -245,3 +245,47 @@ class TinyCard {
 
   bool challengePending_ = false;
 };
+
+inline uint8_t XorOf(const ByteString& bytes) {
+  uint8_t lrc = 0;
+  for (uint8_t byte : bytes) lrc ^= byte;
+  return lrc;
+}
+
+// A T=1 block from the SAM: NAD 00h, PCB, LEN, information field, LRC.
+inline ByteString SamBlock(const ByteString& information, uint8_t pcb = 0x00) {
+  ByteString block = Join({{0x00, pcb, static_cast<uint8_t>(information.size())}, information});
+  block.push_back(XorOf(block));
+  return block;
+}
+
+// A SAM behind the reader's SAM command: unwraps the APDU of each frame and
+// answers by instruction from `instructions`.
+class FakeSam {
+ public:
+  struct Response {
+    ByteString data;
+    uint16_t statusWord = 0x9000;
+  };
+  using Instruction = std::function<Response(const ByteString& apdu)>;
+
+  std::optional<Answer> operator()(const ByteString& frame) {
+    frames.push_back(frame);
+    const ByteString block(frame.begin() + 4, frame.end());
+    pcbs.push_back(block.at(1));
+    apdus.emplace_back(block.begin() + 3, block.begin() + 3 + block.at(2));
+    const auto instruction = instructions.find(apdus.back().at(1));
+    const Response response =
+        instruction != instructions.end() ? instruction->second(apdus.back()) : Response{{}, 0x6D00};
+    return SamBlock(Join({response.data, {static_cast<uint8_t>(response.statusWord >> 8),
+                                          static_cast<uint8_t>(response.statusWord & 0xFF)}}));
+  }
+
+  std::map<uint8_t, Instruction> instructions;
+  std::vector<ByteString> frames;  // every frame as the reader got it
+  std::vector<ByteString> apdus;   // the APDU of every frame
+  std::vector<uint8_t> pcbs;       // the PCB of every frame
+};
+
+// The data field of an APDU with Lc (header of four bytes, then Lc).
+inline ByteString ApduData(const ByteString& apdu) { return Slice(apdu, 5, apdu.at(4)); }

@@ -17,9 +17,12 @@ bool CrcFollows(std::span<const uint8_t> plain, size_t length) {
 }
 
 // A whole file was read: the data end where their CRC is followed by zero
-// padding only, which can only be within the last block and two bytes.
+// padding only, which can only be within the last block and two bytes. The
+// most padding is tried first: one byte less of padding always fits too,
+// because the CRC over data and the CRC's low byte is the CRC's high byte.
 std::optional<size_t> FindPlainLength(std::span<const uint8_t> plain) {
-  for (size_t padding = 0; padding < kCipherBlockSize && padding + kCrcSize <= plain.size(); ++padding) {
+  for (size_t padding = kCipherBlockSize; padding-- > 0;) {
+    if (padding + kCrcSize > plain.size()) continue;
     const size_t length = plain.size() - kCrcSize - padding;
     const auto trailing = plain.last(padding);
     if (std::all_of(trailing.begin(), trailing.end(), [](uint8_t byte) { return byte == 0; }) &&
