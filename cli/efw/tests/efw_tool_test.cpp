@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,19 +10,14 @@
 #include <vector>
 
 #include "firmware/firmware_image.h"
-
-extern char** environ;
+#include "program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct ToolRun {
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = simtest::ProgramRun;
 
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -51,29 +43,8 @@ class EfwTool : public ::testing::Test {
 
   fs::path Path(const char* name) const { return dir_ / name; }
 
-  // Runs the tool with standard input, output and error in files of the
-  // test directory, so that no pipe can fill up.
   ToolRun Run(const std::vector<std::string>& arguments, const std::string& input = "") const {
-    WriteFile(dir_ / "stdin", input);
-    std::vector<char*> argv{const_cast<char*>(TAGWRIGHT_EFW_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (dir_ / "stdin").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, TAGWRIGHT_EFW_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ToolRun run;
-    if (spawned != 0) return run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-    run.out = ReadFile(dir_ / "stdout");
-    run.err = ReadFile(dir_ / "stderr");
-    return run;
+    return simtest::RunProgram(TAGWRIGHT_EFW_PATH, arguments, input);
   }
 
   // The frames that the reader library deciphers from the image at `path`.

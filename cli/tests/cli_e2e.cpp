@@ -1,0 +1,211 @@
+// tagwright-cli end to end: the built program against the reader simulator.
+#include "program_run.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using simtest::ProgramRun;
+using simtest::SimProcess;
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitDevice = 2;
+constexpr int kExitNoReply = 3;
+
+ProgramRun Cli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+  return simtest::RunProgram(TAGWRIGHT_CLI_PATH, arguments, "", environment);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+struct FamilyLine {
+  const char* family;
+  int baud;
+  const char* protocol;
+  const char* model;
+};
+
+class Info : public ::testing::TestWithParam<FamilyLine> {};
+
+// Every family, and between them every rate and both protocols.
+TEST_P(Info, IdentifiesTheSimulatedReader) {
+  const FamilyLine& c = GetParam();
+  SimProcess sim({"--reader", std::string("family=") + c.family + ",baud=" + std::to_string(c.baud) +
+                                  ",protocol=" + c.protocol + ",station=2C"});
+  const ProgramRun run = Cli({"--port", sim.port(), "info"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_EQ(lines[0].rfind("version=", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("device-id=", 0), 0u);
+  EXPECT_EQ(lines[2], std::string("family=") + c.model);
+  EXPECT_EQ(lines[3], std::string("protocol=") + c.protocol);
+  EXPECT_EQ(lines[4], "baud=" + std::to_string(c.baud));
+  EXPECT_EQ(lines[5], std::string(c.protocol) == "binary" ? "station=2C" : "station=FF");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFamily, Info,
+    ::testing::Values(FamilyLine{"kelvo-1.0", 9600, "ascii", "CReaderKelvo10"},
+                      FamilyLine{"kelvo-1", 19200, "binary", "CReaderKelvo10"},
+                      FamilyLine{"cardis-1", 38400, "ascii", "CReaderCardis10"},
+                      FamilyLine{"gemel-2.0", 57600, "binary", "CReaderGemel20"},
+                      FamilyLine{"gemel-2.1", 115200, "ascii", "CReaderGemel20"},
+                      FamilyLine{"gemel-2.2", 230400, "binary", "CReaderGemel20"},
+                      FamilyLine{"gemel-2.3", 460800, "ascii", "CReaderGemel20"},
+                      FamilyLine{"gemel-2", 9600, "binary", "CReaderGemel20"},
+                      FamilyLine{"polyvant-1.0", 19200, "ascii", "CReaderPolyvant10"},
+                      FamilyLine{"polyvant-1.1", 460800, "binary", "CReaderPolyvant10"},
+                      FamilyLine{"polyvant-1", 115200, "binary", "CReaderPolyvant10"},
+                      FamilyLine{"cardis-1", 57600, "binary", "CReaderCardis10"},
+                      FamilyLine{"bootloader-1", 57600, "binary", "CReaderBootloader01"},
+                      FamilyLine{"unknown", 38400, "binary", "CReaderUnknown"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.family) + "_" + std::to_string(info.param.baud) + "_" +
+                         info.param.protocol;
+      for (char& ch : name) {
+        if (ch == '-' || ch == '.') ch = '_';
+      }
+      return name;
+    });
+
+TEST(Info, ManualSettingsSkipDetection) {
+  SimProcess sim({"--reader", "family=gemel-2.3,baud=57600,protocol=binary,station=07"});
+  const ProgramRun run = Cli({"--port", sim.port(), "--baud", "57600", "--protocol", "binary", "--station", "07", "info"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_NE(run.out.find("station=07\n"), std::string::npos);
+  const ProgramRun wrong = Cli({"--port", sim.port(), "--baud", "9600", "exec", "version"});
+  EXPECT_EQ(wrong.exitStatus, kExitNoReply) << "a reader at another rate stays silent";
+}
+
+TEST(Exec, AsciiRepliesAreTextAndRemarksGoToStderr) {
+  SimProcess sim({"--reader", "family=polyvant-1.1", "--card", "mifare1k:uid=04A1B2C3"});
+  const ProgramRun run = Cli({"--port", sim.port(), "exec", "(Read UID)select", "read register:0A", "rp0A"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"04A1B2C3", "01", "01"}));
+  EXPECT_NE(run.err.find("(Read UID)"), std::string::npos);
+}
+
+TEST(Exec, BinaryRepliesAreHexPairs) {
+  SimProcess sim({"--reader", "family=gemel-2.3,protocol=binary", "--card", "mifare1k:uid=04A1B2C3"});
+  const ProgramRun run = Cli({"--port", sim.port(), "exec", "select", "read register:0A"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"04 A1 B2 C3", "01"}));
+}
+
+TEST(Exec, CarriageReturnMarksAndCardOperations) {
+  SimProcess sim({"--reader", "family=polyvant-1.1", "--card", "mifare1k:uid=04A1B2C3"});
+  const ProgramRun run = Cli({"--port", sim.port(), "exec", "select", "login:01 AA FFFFFFFFFFFF",
+                              "write block:04 00112233445566778899AABBCCDDEEFF", "read block:04"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[1], "L");
+  EXPECT_EQ(lines[3], "00112233445566778899AABBCCDDEEFF");
+  EXPECT_EQ(sim.control("card read-block 4"), "00112233445566778899AABBCCDDEEFF");
+}
+
+TEST(Exec, LineWithoutReplyGivesExitStatusThree) {
+  SimProcess sim({"--reader", "family=polyvant-1.1"});
+  sim.control("fault mute on");
+  const ProgramRun run = Cli({"--port", sim.port(), "--baud", "9600", "exec", "version", "select"});
+  EXPECT_EQ(run.exitStatus, kExitNoReply);
+  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"no reply", "no reply"}));
+}
+
+TEST(Exec, ResetAloneReopensTheReader) {
+  SimProcess sim({"--reader", "family=polyvant-1.1"});
+  const ProgramRun run = Cli({"--port", sim.port(), "exec", "reset", "version"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_NE(run.err.find("reader reopened"), std::string::npos);
+  EXPECT_EQ(Lines(run.out).size(), 1u);
+}
+
+TEST(Exec, TraceAndTimingGoToStderr) {
+  SimProcess sim({"--reader", "family=polyvant-1.1"});
+  const ProgramRun run = Cli({"--port", sim.port(), "--trace", "--timing", "exec", "version"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_NE(run.err.find(">>v<<"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" ms)"), std::string::npos) << run.err;
+}
+
+TEST(Exec, QuotedLinesRunMacros) {
+  SimProcess sim({"--reader", "family=polyvant-1.1", "--card", "mifare1k:uid=04A1B2C3"});
+  const std::string file = ::testing::TempDir() + "/cli-macros.mac";
+  std::ofstream(file, std::ios::binary) << "[Mifare:Read]\r\nselect\r\n::sleep 10\r\nread register:0A\r\n\r\n[Empty:None]\r\n\r\n";
+  ProgramRun run = Cli({"--port", sim.port(), "--macro-file", file, "exec", "\"Mifare:Read\""});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"04A1B2C3", "01"}));
+  run = Cli({"--port", sim.port(), "--macro-file", file, "exec", "\"Empty:None\""});
+  EXPECT_EQ(run.exitStatus, kExitUsage);
+}
+
+TEST(Errors, PortsThatCannotBeOpened) {
+  struct Case {
+    std::string port;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"/dev/does-not-exist", "No such file or directory"}, Case{"/dev/null", "not a serial device"},
+                        Case{"LPT1", "not a port name"}}) {
+    const ProgramRun run = Cli({"--port", c.port, "info"});
+    EXPECT_EQ(run.exitStatus, kExitDevice) << c.port;
+    EXPECT_NE(run.err.find("Can not open communication device!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+}
+
+TEST(Errors, SilentLineIsNoReader) {
+  SimProcess sim({"--reader", "family=polyvant-1.1"});
+  sim.control("fault mute on");
+  const ProgramRun run = Cli({"--port", sim.port(), "info"});
+  EXPECT_EQ(run.exitStatus, kExitDevice);
+  EXPECT_NE(run.err.find("no reader answered"), std::string::npos) << run.err;
+}
+
+TEST(Errors, DeviceThatVanishesMidRunIsReported) {
+  SimProcess sim({"--reader", "family=polyvant-1.1"});
+  std::thread unplug([&sim] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    sim.control("hangup");
+  });
+  const ProgramRun run = Cli({"--port", sim.port(), "--baud", "9600", "exec", "version", "::sleep 3000", "version"});
+  unplug.join();
+  EXPECT_EQ(run.exitStatus, kExitDevice);
+  EXPECT_NE(run.err.find("Communication device lost"), std::string::npos) << run.err;
+  EXPECT_EQ(Lines(run.out).size(), 1u) << "the first version was printed";
+}
+
+TEST(Errors, UsageMistakes) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{}, {"info"}, {"--port", "com1", "exec"}, {"--port", "com1", "bogus"},
+                                             {"--port", "com1", "--protocol", "binary", "info"},
+                                             {"--port", "com1", "--station", "1FF", "info"}}) {
+    EXPECT_EQ(Cli(arguments).exitStatus, kExitUsage);
+  }
+}
+
+TEST(Ports, NamedPortsAreListedFirst) {
+  SimProcess sim;
+  const ProgramRun run = Cli({"ports"}, {"TAGWRIGHT_PORTS=" + sim.port()});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  ASSERT_FALSE(Lines(run.out).empty());
+  EXPECT_EQ(Lines(run.out)[0], sim.port());
+}
+
+}  // namespace
