@@ -1,11 +1,13 @@
 // Card frames, block numbering, continuation and chaining, input rules and
 // result markers of ReaderDesfireCommand.
+#include "desfire/command_table.h"
 #include "desfire_test_bench.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -248,6 +250,32 @@ TEST_P(DesfireFrames, EveryMarkerHasItsCause) {
     const ByteString output = b.Run(c.command, Hex(c.input));
     ASSERT_FALSE(output.empty()) << c.marker;
     EXPECT_EQ(output[0], static_cast<uint8_t>(c.marker)) << c.marker << " got " << HexOf(output);
+  }
+}
+
+// Replies of every length and content, for every command: the engine must
+// answer with a marker or a reply and never read past what it received.
+TEST_P(DesfireFrames, ArbitraryRepliesNeverBreakACommand) {
+  std::mt19937 random(7);
+  const auto arbitrary = [&random](const ByteString&) -> std::optional<Answer> {
+    const size_t length = random() % 30;
+    if (length == 0) return std::nullopt;
+    ByteString reply(length);
+    for (uint8_t& byte : reply) byte = static_cast<uint8_t>(random());
+    if (length > 2 && random() % 3 == 0) reply[2] = 0xAF;
+    return reply;
+  };
+  bench.card = arbitrary;
+  bench.sam = arbitrary;
+  for (const CommandEntry& entry : kCommandTable) {
+    for (int round = 0; round < 20; ++round) {
+      EngineState().Current().samMode = static_cast<SamMode>(round % 4);
+      const size_t length = round % 2 == 0 || entry.input.alternative == 0 ? entry.input.shortest : entry.input.alternative;
+      ByteString input(length);
+      for (uint8_t& byte : input) byte = static_cast<uint8_t>(random());
+      if (entry.number == 0) input[0] &= 0x03;
+      EXPECT_FALSE(bench.Run(entry.number, input).empty()) << int(entry.number);
+    }
   }
 }
 
