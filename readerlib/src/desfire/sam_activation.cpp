@@ -67,6 +67,7 @@ Result<Activation> ResetSam(CommandContext& context, bool firstAttempt) {
   const AnswerToReset atr = ParseAnswerToReset(answer);
   if (atr.SpecificT1At(speed)) return Activation::kReady;
   if (firstAttempt && (answer.size() < kShortestUsableAnswer || !atr.valid || atr.SpecificMode())) {
+    // Whatever it answers, the next reset tells whether the SAM is there.
     context.sam.SendFrame(kSamOffHeader, {});
     return Activation::kRetry;
   }
