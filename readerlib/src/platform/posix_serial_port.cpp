@@ -161,14 +161,20 @@ int PosixSerialPort::ReadAvailable(uint8_t* buffer, int maxCount) {
       Fail(errno);
       return -1;
     }
-    // A raw terminal reports "nothing waiting" as 0 bytes; only the poll
-    // state tells a hung-up line from a quiet one.
-    if (LineHungUp()) {
-      Fail(EIO);
-      return -1;
-    }
     return 0;
   }
+}
+
+// A raw terminal reports "nothing waiting" as 0 bytes; only the poll state
+// tells a hung-up line from a quiet one.
+int PosixSerialPort::ReadWithoutWaiting(uint8_t* buffer, int maxCount) {
+  const int n = ReadAvailable(buffer, maxCount);
+  if (n != 0) return n;
+  if (LineHungUp()) {
+    Fail(EIO);
+    return -1;
+  }
+  return 0;
 }
 
 bool PosixSerialPort::LineHungUp() const {
@@ -190,14 +196,15 @@ bool PosixSerialPort::WaitReadable(int ms) {
 
 int PosixSerialPort::Read(uint8_t* buffer, int maxCount, const ReadTimeouts& timeouts) {
   if (!IsOpen() || maxCount <= 0) return 0;
-  if (timeouts.immediate) return std::max(ReadAvailable(buffer, maxCount), 0);
+  if (timeouts.immediate) return std::max(ReadWithoutWaiting(buffer, maxCount), 0);
 
   const auto total = std::chrono::milliseconds(timeouts.totalConstantMs +
                                                static_cast<uint64_t>(timeouts.totalPerByteMs) * maxCount);
   const auto deadline = Clock::now() + total;
+  // Bytes already waiting are taken without a poll; a quiet line is waited
+  // for, and the wait also notices a line that hung up.
   int count = 0;
   while (count < maxCount) {
-    // Bytes already waiting are taken without a poll.
     const int n = ReadAvailable(buffer + count, maxCount - count);
     if (n < 0) break;
     count += n;

@@ -25,6 +25,8 @@ class PosixSerialPort final : public SerialTransport {
   void SetModemLine(int line, bool on);
   // Reads what is waiting without blocking; -1 when the device failed.
   int ReadAvailable(uint8_t* buffer, int maxCount);
+  // The same, also telling a hung-up line from a quiet one.
+  int ReadWithoutWaiting(uint8_t* buffer, int maxCount);
   bool LineHungUp() const;
   // Waits up to `ms` for input; false on time-out or when the device failed.
   bool WaitReadable(int ms);
