@@ -142,7 +142,12 @@ CMainFrame::CMainFrame(CReaderConfigApp& app) : m_app(app) {
   UpdateCommandStates();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // Closing the child windows moves the focus; the rules must not run on a
+  // frame that is half gone.
+  disconnect(qApp, nullptr, this, nullptr);
+  m_view = nullptr;
+}
 
 QAction* CMainFrame::Action(Command command) const { return m_actions[static_cast<int>(command)]; }
 

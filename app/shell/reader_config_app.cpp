@@ -1,6 +1,7 @@
 #include "shell/reader_config_app.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <cassert>
 #include <filesystem>
@@ -69,6 +70,13 @@ void CReaderConfigApp::SetUpSnapping() {
 
 void CReaderConfigApp::PlaceWindows() {
   CMainFrame* main = m_mainFrame.get();
+  // The platform windows exist before the measuring starts, so that frame
+  // geometries include the window frames where the platform knows them.
+  for (QWidget* window : std::initializer_list<QWidget*>{main, &m_mainView->Terminal(), &m_mainView->SerialTools()}) {
+    window->ensurePolished();
+    if (window->layout()) window->layout()->activate();
+    window->winId();
+  }
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect centred = main->frameGeometry();
     centred.moveCenter(screen->availableGeometry().center());
@@ -78,7 +86,7 @@ void CReaderConfigApp::PlaceWindows() {
   const QRect view(m_mainView->mapTo(main, QPoint(0, 0)) + main->geometry().topLeft(), m_mainView->size());
 
   CDialogTerminal& terminal = m_mainView->Terminal();
-  terminal.resize(terminal.width(), frame.height());
+  terminal.resize(terminal.width(), frame.height() - (terminal.frameGeometry().height() - terminal.height()));
   m_terminalSnapper->Place(QPoint(view.left() - terminal.frameGeometry().width() - kTerminalGap, frame.top()));
 
   CSerialTools& serialTools = m_mainView->SerialTools();

@@ -73,6 +73,10 @@ CDialogTerminal::CDialogTerminal(const CConnectionManager& connection, const std
   m_ui->hideRemarks->setToolTip(QStringLiteral("Hides the remarks in the view area."));
   m_ui->macroButton->setToolTip(QStringLiteral("Define macros."));
   m_ui->led->setPixmap(LedPixmap(LedState::Off));
+  // The command field sends what was typed: no completion, and Enter does
+  // not swap the text for a list entry that differs in letter case.
+  m_ui->commandCombo->setCompleter(nullptr);
+  m_ui->commandCombo->setDuplicatesEnabled(true);
   // The down-arrow key opens the command list.
   m_ui->commandCombo->installEventFilter(this);
   m_pollTimer.setSingleShot(true);
@@ -456,6 +460,7 @@ void CDialogTerminal::ShowLed(LedState state) {
   if (state == m_led) return;
   m_led = state;
   m_ui->led->setPixmap(LedPixmap(state));
+  emit ledChanged(state);
 }
 
 void CDialogTerminal::AdvanceLedHold() {

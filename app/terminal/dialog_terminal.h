@@ -74,6 +74,7 @@ class CDialogTerminal : public QWidget {
 
  signals:
   void visibilityChanged(bool visible);
+  void ledChanged(LedState state);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,3 +22,7 @@ tagwright_gui_test(tst_hex_controls ${TAGWRIGHT_GUI_TEST_TIMEOUT})
 tagwright_gui_test(tst_window_snap ${TAGWRIGHT_GUI_TEST_TIMEOUT})
 tagwright_gui_test(tst_terminal_log ${TAGWRIGHT_GUI_TEST_TIMEOUT})
 tagwright_gui_test(tst_connection_dialogs ${TAGWRIGHT_GUI_TEST_TIMEOUT})
+
+tagwright_gui_test(tst_main_window ${TAGWRIGHT_GUI_TEST_TIMEOUT} tagwright_simtesting)
+tagwright_gui_test(tst_connection ${TAGWRIGHT_GUI_E2E_TEST_TIMEOUT} tagwright_simtesting)
+tagwright_gui_test(tst_terminal ${TAGWRIGHT_GUI_E2E_TEST_TIMEOUT} tagwright_simtesting)

@@ -88,9 +88,12 @@ void ConnectionDialogsTest::manualOpenStartsWithGivenChoice_data() {
   QTest::addColumn<int>("protocol");
   QTest::addColumn<QString>("checkedBaud");
   QTest::addColumn<QString>("checkedProtocol");
-  QTest::newRow("57600 binary") << 57600 << 1 << "baud57600" << "binaryMode";
-  QTest::newRow("rate not offered: 9600") << 14400 << 0 << "baud9600" << "asciiMode";
-  QTest::newRow("protocol 7 counts as binary") << 460800 << 7 << "baud460800" << "binaryMode";
+  QTest::newRow("57600 binary") << 57600 << 1 << "baud57600"
+                                << "binaryMode";
+  QTest::newRow("rate not offered: 9600") << 14400 << 0 << "baud9600"
+                                          << "asciiMode";
+  QTest::newRow("protocol 7 counts as binary") << 460800 << 7 << "baud460800"
+                                               << "binaryMode";
 }
 
 void ConnectionDialogsTest::manualOpenStartsWithGivenChoice() {

@@ -55,10 +55,14 @@ void HexControlsTest::filterKeepsDigitsAndMovesCaret() {
 void HexControlsTest::editTyping_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("g does nothing") << "g" << "";
-  QTest::newRow("b shows B") << "b" << "B";
-  QTest::newRow("digits and letters") << "0a9F" << "0A9F";
-  QTest::newRow("punctuation dropped") << "1 2:3-x" << "123";
+  QTest::newRow("g does nothing") << "g"
+                                  << "";
+  QTest::newRow("b shows B") << "b"
+                             << "B";
+  QTest::newRow("digits and letters") << "0a9F"
+                                      << "0A9F";
+  QTest::newRow("punctuation dropped") << "1 2:3-x"
+                                       << "123";
 }
 
 void HexControlsTest::editTyping() {
@@ -140,8 +144,7 @@ void HexControlsTest::listEscapeKeepsOldValue() {
   editor->clear();
   QTest::keyClicks(editor, "7");
   QTest::keyClick(editor, Qt::Key_Escape);
-  QTRY_VERIFY(!list.isPersistentEditorOpen(item, CListCtrlEditSubItem::kValueColumn) &&
-              !list.findChild<QLineEdit*>());
+  QTRY_VERIFY(!list.isPersistentEditorOpen(item, CListCtrlEditSubItem::kValueColumn) && !list.findChild<QLineEdit*>());
   QCOMPARE(item->text(1), QStringLiteral("5B"));
 }
 

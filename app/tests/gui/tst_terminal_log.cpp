@@ -83,7 +83,7 @@ void TerminalLogTest::byteDisplay_data() {
   QTest::newRow("status 00: hex") << 0x00 << QByteArray("\x12\x34", 2) << QStringList{"00 ", "12 34 ", "'.4'"}
                                   << C{guitest::kNavy, guitest::kBlack, guitest::kNavy};
   QTest::newRow("status 03: error reply, letter") << 0x03 << QByteArray("?") << QStringList{"03 ", "? ", "'?'"}
-                                                 << C{guitest::kNavy, guitest::kBlack, guitest::kNavy};
+                                                  << C{guitest::kNavy, guitest::kBlack, guitest::kNavy};
   QTest::newRow("status 06: mode 3 shows hex") << 0x06 << QByteArray("A") << QStringList{"06 ", "41 ", "'A'"}
                                                << C{guitest::kNavy, guitest::kBlack, guitest::kNavy};
 }
@@ -93,8 +93,8 @@ void TerminalLogTest::byteDisplay() {
   QFETCH(QByteArray, bytes);
   QFETCH(QStringList, runs);
   QFETCH(QList<QColor>, colours);
-  m_log->Print(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()), true,
-               kColourBlack, static_cast<uint8_t>(statusByte));
+  m_log->Print(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()), true, kColourBlack,
+               static_cast<uint8_t>(statusByte));
   const auto lines = LogLines(*m_pane);
   QCOMPARE(lines.size(), size_t{1});
   QStringList texts;

@@ -38,12 +38,12 @@ void WindowSnapTest::snaps_data() {
   // The overlap of each axis is judged before that axis snaps: below the
   // main window only the vertical axis snaps.
   QTest::newRow("below, near the left edge") << SnapRect{604, 805, 904, 905} << true << SnapRect{604, 800, 904, 900};
-  QTest::newRow("beside main: flush with its top") << SnapRect{1003, 296, 1203, 396} << true
-                                                   << SnapRect{1000, 300, 1200, 400};
+  QTest::newRow("beside main: flush with its top")
+      << SnapRect{1003, 296, 1203, 396} << true << SnapRect{1000, 300, 1200, 400};
   QTest::newRow("no overlap: no snap") << SnapRect{100, 100, 400, 200} << true << SnapRect{100, 100, 400, 200};
   QTest::newRow("screen top and left") << SnapRect{5, 7, 305, 107} << false << SnapRect{0, 0, 300, 100};
-  QTest::newRow("screen right and bottom") << SnapRect{1615, 975, 1915, 1075} << false
-                                           << SnapRect{1620, 980, 1920, 1080};
+  QTest::newRow("screen right and bottom")
+      << SnapRect{1615, 975, 1915, 1075} << false << SnapRect{1620, 980, 1920, 1080};
   QTest::newRow("8 px from the screen edge: stays") << SnapRect{8, 8, 308, 108} << false << SnapRect{8, 8, 308, 108};
 }
 
