@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cards/desfire_card.h"
 #include "cards/mifare_classic_card.h"
 #include "hex_text.h"
 
@@ -17,27 +18,40 @@ std::unique_ptr<Card> MakeMifare1K(std::span<const uint8_t> uid, std::string& er
   return std::make_unique<MifareClassicCard>(std::array<uint8_t, 4>{uid[0], uid[1], uid[2], uid[3]});
 }
 
+std::unique_ptr<Card> MakeDesfire(std::span<const uint8_t> uid, std::string& error) {
+  if (uid.size() != kDesfireUidSize) {
+    error = "a desfire UID has 7 bytes (14 hexadecimal digits)";
+    return nullptr;
+  }
+  DesfireUid desfireUid;
+  std::copy(uid.begin(), uid.end(), desfireUid.begin());
+  return std::make_unique<DesfireCard>(desfireUid);
+}
+
 struct CardType {
   std::string_view name;
+  std::string_view defaultUid;
   std::unique_ptr<Card> (*make)(std::span<const uint8_t> uid, std::string& error);
 };
 
-constexpr std::array<CardType, 1> kCardTypes = {{
-    {"mifare1k", MakeMifare1K},
+constexpr std::array<CardType, 2> kCardTypes = {{
+    {"mifare1k", kDefaultUid, MakeMifare1K},
+    {"desfire", kDefaultDesfireUid, MakeDesfire},
 }};
 
 }  // namespace
 
 std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, std::string& error) {
-  const auto uid = ParseHex(uidHex.empty() ? kDefaultUid : uidHex);
-  if (!uid) {
-    error = "the UID must be hexadecimal digits, two per byte";
-    return nullptr;
-  }
   for (const CardType& cardType : kCardTypes) {
-    if (cardType.name == type) return cardType.make(*uid, error);
+    if (cardType.name != type) continue;
+    const auto uid = ParseHex(uidHex.empty() ? cardType.defaultUid : uidHex);
+    if (!uid) {
+      error = "the UID must be hexadecimal digits, two per byte";
+      return nullptr;
+    }
+    return cardType.make(*uid, error);
   }
-  error = "unknown card type '" + std::string(type) + "' (known: mifare1k)";
+  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire)";
   return nullptr;
 }
 

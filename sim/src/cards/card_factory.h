@@ -11,10 +11,12 @@
 
 namespace sim {
 
-// UID of a card put into the field without one.
+// UIDs of cards put into the field without one.
 inline constexpr std::string_view kDefaultUid = "4A3B2C1D";
+inline constexpr std::string_view kDefaultDesfireUid = "04A1B2C3D4E5F6";
 
-// A new card of `type` ("mifare1k") with `uidHex` (empty: the default).
+// A new card of `type` ("mifare1k", "desfire") with `uidHex` (empty: the
+// type's default).
 // Null with a message in `error` for an unknown type or a bad UID.
 std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, std::string& error);
 
