@@ -13,10 +13,11 @@ namespace sim {
 
 const char kSimUsage[] =
     "usage: tagwright-sim [--link PATH] [--control PATH] [--reader SPEC]...\n"
-    "                     [--card mifare1k[:uid=HEX] | --no-card] [--line-timing]\n"
+    "                     [--card mifare1k|desfire[:uid=HEX] | --no-card]\n"
+    "                     [--sam on[:speed=HEX][:uid=HEX] | --sam off] [--line-timing]\n"
     "       tagwright-sim ctl [--control PATH] COMMAND...\n"
     "SPEC: family=NAME,version=TEXT,baud=RATE,protocol=ascii|binary,station=HEX,\n"
-    "      status-byte=on|off,auto-start=on|off,pin=HEX8\n";
+    "      status-byte=on|off,auto-start=on|off,pin=HEX8,bootloader-frames=N\n";
 
 namespace {
 
@@ -90,12 +91,23 @@ bool SetPin(ReaderConfig& config, const std::string& value, std::string& error) 
   return true;
 }
 
+bool SetBootloaderFrames(ReaderConfig& config, const std::string& value, std::string& error) {
+  int frames = 0;
+  const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), frames);
+  if (code != std::errc() || end != value.data() + value.size() || frames < 1) {
+    error = "bootloader-frames must be a number of 1 or more";
+    return false;
+  }
+  config.bootloaderFrames = frames;
+  return true;
+}
+
 struct SpecKey {
   std::string_view key;
   SpecSetter set;
 };
 
-constexpr std::array<SpecKey, 8> kSpecKeys = {{
+constexpr std::array<SpecKey, 9> kSpecKeys = {{
     {"family", SetFamily},
     {"version", SetVersion},
     {"baud", SetBaud},
@@ -104,6 +116,7 @@ constexpr std::array<SpecKey, 8> kSpecKeys = {{
     {"status-byte", SetStatusByte},
     {"auto-start", SetAutoStart},
     {"pin", SetPin},
+    {"bootloader-frames", SetBootloaderFrames},
 }};
 
 bool ApplySpecItem(ReaderConfig& config, const std::string& item, std::string& error) {
@@ -139,7 +152,47 @@ bool ParseCardOption(SimOptions& options, std::string_view value, std::string& e
   return true;
 }
 
+// on[:speed=HEX][:uid=HEX] or off.
+bool ParseSamOption(SimOptions& options, std::string_view value, std::string& error) {
+  if (value == "off") {
+    options.sam.reset();
+    return true;
+  }
+  if (value != "on" && !value.starts_with("on:")) {
+    error = "--sam takes on[:speed=HEX][:uid=HEX] or off";
+    return false;
+  }
+  options.sam = ParseSamItems(value.substr(std::min<size_t>(value.size(), 3)), error);
+  return options.sam.has_value();
+}
+
 }  // namespace
+
+std::optional<SamConfig> ParseSamItems(std::string_view items, std::string& error) {
+  SamConfig sam;
+  std::istringstream stream{std::string(items)};
+  for (std::string item; std::getline(stream, item, ':');) {
+    if (item.starts_with("speed=")) {
+      const auto speed = ParseHexByte(item.substr(6));
+      if (!speed) {
+        error = "a SAM speed is two hexadecimal digits";
+        return std::nullopt;
+      }
+      sam.fixedSpeed = *speed;
+    } else if (item.starts_with("uid=")) {
+      const auto uid = ParseHex(item.substr(4));
+      if (!uid || uid->size() != sam.uid.size()) {
+        error = "a SAM UID has 7 bytes (14 hexadecimal digits)";
+        return std::nullopt;
+      }
+      std::copy(uid->begin(), uid->end(), sam.uid.begin());
+    } else {
+      error = "unknown SAM setting '" + item + "' (speed=HEX, uid=HEX)";
+      return std::nullopt;
+    }
+  }
+  return sam;
+}
 
 std::string DefaultLinkPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -185,6 +238,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv, std
       options.readers.push_back(*reader);
     } else if (argument == "--card" && hasValue) {
       if (!ParseCardOption(options, argv[++i], error)) return std::nullopt;
+    } else if (argument == "--sam" && hasValue) {
+      if (!ParseSamOption(options, argv[++i], error)) return std::nullopt;
     } else if (argument == "--no-card") {
       options.cardType.clear();
     } else if (argument == "--line-timing") {

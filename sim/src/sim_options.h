@@ -1,14 +1,18 @@
 // Command-line options of tagwright-sim.
 //
 //   tagwright-sim [--link PATH] [--control PATH] [--reader SPEC]...
-//                 [--card mifare1k[:uid=HEX] | --no-card] [--line-timing]
+//                 [--card mifare1k|desfire[:uid=HEX] | --no-card]
+//                 [--sam on[:speed=HEX][:uid=HEX] | --sam off] [--line-timing]
 //   tagwright-sim ctl [--control PATH] COMMAND...
 //
 // SPEC is a comma-separated list of key=value: family, version, baud,
 // protocol (ascii|binary), station (hex), status-byte (on|off), auto-start
 // (on|off: the "Auto Start" flag, which makes the reader stream UIDs after
-// power-up and reset), pin (8 hex digits, the bootloader PIN). Without --reader: one polyvant-1.1 at 9600
-// baud, ASCII protocol, station 01.
+// power-up and reset), pin (8 hex digits, the bootloader PIN),
+// bootloader-frames (the frame the bootloader answers "R"). Without
+// --reader: one polyvant-1.1 at 9600 baud, ASCII protocol, station 01.
+// --sam puts a SAM into the slot of every reader that has one (Gemel,
+// Polyvant): speed= fixes its speed (specific mode), uid= its UID.
 #pragma once
 
 #include <optional>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "reader/reader_config.h"
+#include "sam/simulated_sam.h"
 
 namespace sim {
 
@@ -25,6 +30,7 @@ struct SimOptions {
   std::vector<ReaderConfig> readers;
   std::string cardType = "mifare1k";  // empty: no card
   std::string cardUid;
+  std::optional<SamConfig> sam;  // empty: the SAM slots stay empty
   bool lineTiming = false;
   // Client mode: the command to send.
   bool clientMode = false;
@@ -36,6 +42,9 @@ std::string DefaultLinkPath();
 
 // Parsed options, or empty with a message in `error`.
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv, std::string& error);
+
+// SAM settings "speed=HEX" and "uid=HEX", separated by ':'.
+std::optional<SamConfig> ParseSamItems(std::string_view items, std::string& error);
 
 // One --reader SPEC.
 std::optional<ReaderConfig> ParseReaderSpec(const std::string& spec, std::string& error);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cards/card_factory.h"
+#include "families/family_registry.h"
 
 namespace sim {
 
@@ -35,6 +36,7 @@ bool Simulator::Start(const SimOptions& options, std::string& error) {
       if (!card) return false;
       reader->Field().Insert(std::move(card));
     }
+    if (options.sam && HasSamSlot(reader->Family())) reader->Sam().Insert(std::make_unique<SimulatedSam>(*options.sam));
     bus_->Add(std::move(reader));
   }
   commands_ = std::make_unique<ControlCommands>(*bus_, *output_, [this] { Hangup(); }, [this] { loop_.Stop(); });

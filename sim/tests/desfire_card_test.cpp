@@ -23,20 +23,7 @@ constexpr uint8_t kMore = 0xAF;
 
 class DesfireCardTest : public testing::Test {
  protected:
-  // One frame with the information field; the status and data of the answer.
-  Bytes Send(const Bytes& information) {
-    Bytes frame{static_cast<uint8_t>(information.size() + 1), 0x0F, static_cast<uint8_t>(0x02 | block_)};
-    frame.insert(frame.end(), information.begin(), information.end());
-    const auto reply = card_.Transparent(frame);
-    if (!reply || reply->size() < 3) {
-      ADD_FAILURE() << "no card answer";
-      return {0xFF};
-    }
-    EXPECT_EQ((*reply)[0], reply->size() - 1) << "count of the bytes from the PCB on";
-    EXPECT_EQ((*reply)[1], 0x02 | block_) << "the block number of the request";
-    block_ ^= 1;
-    return Bytes(reply->begin() + 2, reply->end());
-  }
+  Bytes Send(const Bytes& information) { return link_.Send(information); }
   uint8_t StatusOf(const Bytes& information) { return Send(information).at(0); }
 
   // Legacy authentication; the session's cipher key as the host computes it.
@@ -69,7 +56,7 @@ class DesfireCardTest : public testing::Test {
   }
 
   DesfireCard card_{{0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
-  uint8_t block_ = 0;
+  CardLink link_{card_};
 };
 
 TEST_F(DesfireCardTest, GetVersionSpansThreeFramesWithTheBlockNumberEchoed) {

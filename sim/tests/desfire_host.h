@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "cards/card.h"
 #include "desfire/crc16a.h"
 #include "hex_text.h"
 #include "readerlib/reader.h"
@@ -120,5 +123,32 @@ inline Bytes SessionCipherKey(const Bytes& rndA, const Bytes& rndB, bool singleD
 }
 
 inline bool HalvesEqual(const Bytes& key) { return std::equal(key.begin(), key.begin() + 8, key.begin() + 8); }
+
+// Card frames of the reader's transparent command with the ISO 14443-4
+// block number, checking the count and the echoed block number of each
+// answer.
+class CardLink {
+ public:
+  explicit CardLink(Card& card) : card_(card) {}
+
+  // The status and data of the answer to one information field.
+  Bytes Send(const Bytes& information) {
+    Bytes frame{static_cast<uint8_t>(information.size() + 1), 0x0F, static_cast<uint8_t>(0x02 | block_)};
+    frame.insert(frame.end(), information.begin(), information.end());
+    const auto reply = card_.Transparent(frame);
+    if (!reply || reply->size() < 3) {
+      ADD_FAILURE() << "no card answer";
+      return {0xFF};
+    }
+    EXPECT_EQ((*reply)[0], reply->size() - 1) << "count of the bytes from the PCB on";
+    EXPECT_EQ((*reply)[1], 0x02 | block_) << "the block number of the request";
+    block_ ^= 1;
+    return Bytes(reply->begin() + 2, reply->end());
+  }
+
+ private:
+  Card& card_;
+  uint8_t block_ = 0;
+};
 
 }  // namespace sim::host

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cards/card_factory.h"
+#include "sam/simulated_sam.h"
 #include "families/family_registry.h"
 #include "fakes.h"
 #include "readerlib/binary_frame.h"
@@ -174,6 +175,33 @@ TEST_F(SimulatedReaderTest, FirmwareSwitchNeedsThePinAndResetsRegistersWithEepro
       << "back in the application: ASCII, and the default Auto Start streams";
   EXPECT_EQ(Ascii("."), "");
   EXPECT_EQ(Ascii("v"), "Polyvant 1.12\r\n");
+}
+
+TEST_F(SimulatedReaderTest, BootloaderTakesFramesThatBeginLikeItsCommands) {
+  Start("family=bootloader-1,bootloader-frames=2");
+  for (const char first : {'\x06', 'v'}) {
+    std::string frame(249, 'x');
+    frame[0] = first;
+    EXPECT_EQ(Binary(0x01, frame), ReplyFrame(first == 'v' ? "R" : "W"));
+  }
+  EXPECT_EQ(Binary(0x01, "v"), ReplyFrame("Bootloader 1.03"));
+  EXPECT_EQ(Binary(0x01, "qq"), ReplyFrame("?"));
+}
+
+TEST_F(SimulatedReaderTest, SamCommandReachesTheSlot) {
+  Start("family=gemel-2.3,auto-start=off");
+  EXPECT_EQ(Ascii("e00091011"), "N\r\n") << "empty slot";
+  reader_->Sam().Insert(std::make_unique<SimulatedSam>(SamConfig{}));
+  EXPECT_EQ(Ascii("e00091011"), "3B95968131FE45545753414D54\r\n") << "answer to reset";
+  EXPECT_EQ(Ascii("e04081011FF118668"), "FF118668\r\n") << "PPS to 86h";
+  EXPECT_EQ(Ascii("e0508101100C101FE3E"), "F\r\n") << "sent at the old speed";
+  EXPECT_EQ(Ascii("e0508108600C101FE3E"), "00E101FE1E\r\n") << "IFS";
+  EXPECT_EQ(Ascii("e050810860000"), "?\r\n") << "the length disagrees";
+  EXPECT_EQ(Ascii("e00020000"), "00\r\n") << "off";
+  EXPECT_EQ(Ascii("e0508108600C101FE3E"), "F\r\n");
+  Ascii("e00091011");
+  EXPECT_EQ(Ascii("x"), "Gemel 2.30\r\n");
+  EXPECT_EQ(Ascii("e0508101100C101FE3E"), "F\r\n") << "a reader reset powers the SAM down";
 }
 
 TEST_F(SimulatedReaderTest, HistoryShowsCommandsInBothProtocolsAlike) {

@@ -1,11 +1,14 @@
 #include "control/control_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
 #include <sstream>
 
 #include "cards/card_factory.h"
+#include "control/desfire_control.h"
+#include "control/sam_control.h"
 #include "hex_text.h"
 #include "line/bus.h"
 #include "line/line_output.h"
@@ -59,7 +62,7 @@ std::optional<int> BlockNumber(const Card& card, std::string_view text) {
 }
 
 Result CardPresent(SimulatedReader& reader, Words words) {
-  if (words.empty()) return Error("usage: card present mifare1k [uid=HEX]");
+  if (words.empty()) return Error("usage: card present mifare1k|desfire [uid=HEX]");
   std::string error;
   auto card = MakeCard(words[0], Option(words.subspan(1), "uid").value_or(""), error);
   if (!card) return Error(error);
@@ -117,12 +120,27 @@ struct CardVerb {
   Result (*run)(SimulatedReader&, Words);
 };
 
-constexpr std::array<CardVerb, 5> kCardVerbs = {{
+constexpr std::array<CardVerb, 8> kCardVerbs = {{
     {"present", CardPresent},
     {"remove", CardRemove},
     {"read-block", CardReadBlock},
     {"write-block", CardWriteBlock},
     {"set-key", CardSetKey},
+    {"desfire-dump", DesfireDump},
+    {"desfire-app", DesfireApplicationCreate},
+    {"desfire-key", DesfireKeySet},
+}};
+
+struct FaultAnswer {
+  std::string_view name;
+  FirmwareFault fault;
+};
+
+constexpr std::array<FaultAnswer, 4> kFirmwareFaults = {{
+    {"E", FirmwareFault::kError},
+    {"F", FirmwareFault::kFrameError},
+    {"X", FirmwareFault::kWrongType},
+    {"silent", FirmwareFault::kSilent},
 }};
 
 std::string DescribeSettings(const SimulatedReader& reader) {
@@ -147,8 +165,9 @@ ControlCommands::Result ControlCommands::Execute(std::string_view line) {
     std::string_view name;
     Handler handler;
   };
-  static constexpr std::array<Verb, 6> kVerbs = {{
+  static constexpr std::array<Verb, 7> kVerbs = {{
       {"card", &ControlCommands::Card},
+      {"sam", &ControlCommands::Sam},
       {"reader", &ControlCommands::Reader},
       {"readers", &ControlCommands::Readers},
       {"fault", &ControlCommands::Fault},
@@ -168,8 +187,17 @@ ControlCommands::Result ControlCommands::Card(Words words) {
   return CardOf(*bus_.Readers().front(), words);
 }
 
+ControlCommands::Result ControlCommands::Sam(Words words) {
+  if (bus_.Readers().empty()) return Error("no reader on the line");
+  return SamOf(*bus_.Readers().front(), words);
+}
+
+ControlCommands::Result ControlCommands::SamOf(SimulatedReader& reader, Words words) { return SamCommand(reader, words); }
+
 ControlCommands::Result ControlCommands::CardOf(SimulatedReader& reader, Words words) {
-  if (words.empty()) return Error("usage: card present|remove|read-block|write-block|set-key ...");
+  if (words.empty()) {
+    return Error("usage: card present|remove|read-block|write-block|set-key|desfire-dump|desfire-app|desfire-key ...");
+  }
   for (const CardVerb& verb : kCardVerbs) {
     if (verb.name == words[0]) return verb.run(reader, words.subspan(1));
   }
@@ -181,11 +209,12 @@ ControlCommands::Result ControlCommands::Reader(Words words) {
     std::string_view name;
     ReaderHandler handler;
   };
-  static constexpr std::array<Verb, 4> kReaderVerbs = {{
+  static constexpr std::array<Verb, 5> kReaderVerbs = {{
       {"register", &ControlCommands::RegisterOf},
       {"settings", &ControlCommands::SettingsOf},
       {"history", &ControlCommands::HistoryOf},
       {"card", &ControlCommands::CardOf},
+      {"sam", &ControlCommands::SamOf},
   }};
   SimulatedReader* reader = bus_.Readers().empty() ? nullptr : bus_.Readers().front().get();
   if (!words.empty() && words[0].starts_with("station=")) {
@@ -196,7 +225,7 @@ ControlCommands::Result ControlCommands::Reader(Words words) {
     words = words.subspan(1);
   }
   if (!reader) return Error("no reader on the line");
-  if (words.empty()) return Error("usage: reader [station=XX] register|settings|history|card ...");
+  if (words.empty()) return Error("usage: reader [station=XX] register|settings|history|card|sam ...");
   for (const Verb& verb : kReaderVerbs) {
     if (verb.name == words[0]) return (this->*verb.handler)(*reader, words.subspan(1));
   }
@@ -241,10 +270,15 @@ ControlCommands::Result ControlCommands::Readers(Words) {
 ControlCommands::Result ControlCommands::Fault(Words words) {
   if (words.size() == 1 && words[0] == "clear") {
     output_.ClearFaults();
+    for (const auto& reader : bus_.Readers()) reader->ClearFirmwareFaults();
     return Ok();
   }
-  if (words.size() < 2) return Error("usage: fault drop|corrupt|noise N, split MS [BYTES], stream|mute on|off, clear");
+  if (words.size() < 2) {
+    return Error("usage: fault drop|corrupt|noise N, split MS [BYTES], stream|mute on|off, bootloader E|F|X|silent [N], "
+                 "clear");
+  }
   const std::string& kind = words[0];
+  if (kind == "bootloader") return BootloaderFault(words.subspan(1));
   if (kind == "stream" || kind == "mute") {
     const auto on = OnOff(words[1]);
     if (!on) return Error("fault " + kind + " takes on or off");
@@ -265,6 +299,18 @@ ControlCommands::Result ControlCommands::Fault(Words words) {
   } else {
     return Error("unknown fault: " + kind);
   }
+  return Ok();
+}
+
+// E|F|X|silent [N]: the next N firmware frames (default 1) of every reader.
+ControlCommands::Result ControlCommands::BootloaderFault(Words words) {
+  const auto count = words.size() > 1 ? DecimalNumber(words[1]) : std::optional<long>(1);
+  const auto fault = std::find_if(kFirmwareFaults.begin(), kFirmwareFaults.end(),
+                                  [&](const FaultAnswer& entry) { return entry.name == words[0]; });
+  if (fault == kFirmwareFaults.end() || !count || words.size() > 2) {
+    return Error("usage: fault bootloader E|F|X|silent [N]");
+  }
+  for (const auto& reader : bus_.Readers()) reader->InjectFirmwareFault(fault->fault, static_cast<int>(*count));
   return Ok();
 }
 

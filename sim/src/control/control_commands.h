@@ -1,16 +1,20 @@
 // The control channel's command language: one text command per line, one
 // reply line "ok[ <payload>]" or "error <message>".
 //
-//   card present mifare1k [uid=HEX] | card remove | card read-block N
+//   card present mifare1k|desfire [uid=HEX] | card remove | card read-block N
 //   card write-block N HEX | card set-key SECTOR A|B HEX
+//   card desfire-dump | desfire-app ... | desfire-key ... (desfire_control.h)
+//   sam insert ... | remove | get-entry NN | set-entry NN HEX (sam_control.h)
 //   reader [station=XX] register get AA | register set AA VV
-//   reader [station=XX] settings | history | card ...
+//   reader [station=XX] settings | history | card ... | sam ...
 //   readers
 //   fault drop N | corrupt N | split MS [BYTES] | noise N
 //   fault stream on|off | mute on|off | clear
+//   fault bootloader E|F|X|silent [N]
 //   hangup | quit
 //
-// Card commands without "reader station=XX" act on the first reader.
+// Card and SAM commands without "reader station=XX" act on the first
+// reader. "fault bootloader" acts on every reader.
 // Numbers N, SECTOR and MS are decimal; AA, VV and XX are two hexadecimal
 // digits; HEX is hexadecimal data.
 #pragma once
@@ -46,6 +50,7 @@ class ControlCommands {
   using ReaderHandler = Result (ControlCommands::*)(SimulatedReader&, Words);
 
   Result Card(Words words);
+  Result Sam(Words words);
   Result Reader(Words words);
   Result Readers(Words words);
   Result Fault(Words words);
@@ -56,6 +61,8 @@ class ControlCommands {
   Result RegisterOf(SimulatedReader& reader, Words words);
   Result SettingsOf(SimulatedReader& reader, Words words);
   Result HistoryOf(SimulatedReader& reader, Words words);
+  Result SamOf(SimulatedReader& reader, Words words);
+  Result BootloaderFault(Words words);
 
   Bus& bus_;
   LineOutput& output_;

@@ -47,6 +47,7 @@ enum class Op : uint8_t {
   kStationScan,      // "g"
   kStop,             // "."
   kFirmware,         // "%"
+  kSam,              // "e": a frame for the SAM slot
 };
 
 struct WireCommand {

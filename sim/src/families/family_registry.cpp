@@ -1,5 +1,6 @@
 #include "families/family_registry.h"
 
+#include <algorithm>
 #include <array>
 
 #include "register/register_catalogue.h"
@@ -22,6 +23,11 @@ const FamilyProfile* FindFamily(std::string_view name) {
     }
   }
   return nullptr;
+}
+
+bool HasSamSlot(const FamilyProfile& family) {
+  return std::any_of(family.commands.begin(), family.commands.end(),
+                     [](const WireCommand& command) { return command.op == Op::kSam; });
 }
 
 const FamilyProfile& SwitchedBootloaderFamily() { return *FindFamily("bootloader-1"); }

@@ -21,6 +21,9 @@ std::span<const FamilyProfile> UnknownFamilies();
 // The family of an option name such as "gemel-2.3"; null when there is none.
 const FamilyProfile* FindFamily(std::string_view name);
 
+// The family's readers carry a SAM slot (they have the SAM command).
+bool HasSamSlot(const FamilyProfile& family);
+
 // The bootloader an application firmware starts with "%" 02 PIN.
 const FamilyProfile& SwitchedBootloaderFamily();
 

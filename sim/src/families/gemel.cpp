@@ -1,5 +1,6 @@
 // Gemel readers: ISO 14443 A/B and SR176, Mifare with value blocks, the
-// transparent command, immediate settings and the firmware switch.
+// transparent command, the SAM slot, immediate settings and the firmware
+// switch.
 #include <array>
 
 #include "families/family_registry.h"
@@ -8,7 +9,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::array<WireCommand, 36> kGemelCommands = {{
+constexpr std::array<WireCommand, 37> kGemelCommands = {{
     {"x", Op::kReset},           {"s", Op::kSelect},            {"v", Op::kVersion},
     {"pon", Op::kAntennaOn},     {"poff", Op::kAntennaOff},     {"oa", Op::kUseTagType},
     {"ob", Op::kUseTagType},     {"ot", Op::kUseTagType},       {"os", Op::kUseTagType},
@@ -21,6 +22,7 @@ constexpr std::array<WireCommand, 36> kGemelCommands = {{
     {"dr", Op::kLedRed},         {"dn", Op::kLedOff},           {"h", Op::kHighspeedSelect},
     {"ox", Op::kApplySettings},  {"og", Op::kSetRegisterNow},   {"of", Op::kSetFlagNow},
     {"g", Op::kStationScan},     {".", Op::kStop},              {"%", Op::kFirmware},
+    {"e", Op::kSam},
 }};
 
 constexpr std::array<FamilyProfile, 5> kGemel = {{

@@ -8,7 +8,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::array<WireCommand, 40> kPolyvantCommands = {{
+constexpr std::array<WireCommand, 41> kPolyvantCommands = {{
     {"x", Op::kReset},           {"s", Op::kSelect},            {"v", Op::kVersion},
     {"pon", Op::kAntennaOn},     {"poff", Op::kAntennaOff},     {"oa", Op::kUseTagType},
     {"ob", Op::kUseTagType},     {"ot", Op::kUseTagType},       {"ov", Op::kUseTagType},
@@ -22,7 +22,7 @@ constexpr std::array<WireCommand, 40> kPolyvantCommands = {{
     {"dg", Op::kLedGreen},       {"dr", Op::kLedRed},           {"dn", Op::kLedOff},
     {"h", Op::kHighspeedSelect}, {"ox", Op::kApplySettings},    {"og", Op::kSetRegisterNow},
     {"of", Op::kSetFlagNow},     {"g", Op::kStationScan},       {".", Op::kStop},
-    {"%", Op::kFirmware},
+    {"%", Op::kFirmware},        {"e", Op::kSam},
 }};
 
 constexpr std::array<FamilyProfile, 3> kPolyvant = {{

@@ -56,10 +56,8 @@ DecodedCommand BinaryFrameDecoder::SplitPayload(std::span<const WireCommand> com
   DecodedCommand command;
   command.key = frame.key;
   command.command = MatchCommand(commands, text).longest;
-  if (!command.command) {
-    command.raw.assign(text);
-    return command;
-  }
+  command.raw.assign(text);
+  if (!command.command) return command;
   command.data.assign(frame.payload.begin() + static_cast<ptrdiff_t>(command.command->text.size()),
                       frame.payload.end());
   CheckGrammar(command);

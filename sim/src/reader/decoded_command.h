@@ -11,7 +11,7 @@ namespace sim {
 
 struct DecodedCommand {
   const WireCommand* command = nullptr;  // null: the reader does not know it
-  std::string raw;                       // unknown command: the bytes heard
+  std::string raw;                       // the bytes heard (ASCII: unknown commands only; binary: the payload)
   std::vector<uint8_t> data;             // data bytes (CR included where the grammar ends with it)
   bool malformed = false;                // data outside the command's grammar
   // Position of the command's last byte in the line's byte stream: readers

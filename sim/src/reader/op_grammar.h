@@ -25,7 +25,7 @@ struct OpGrammar {
   bool endsWithCarriageReturn;
 };
 
-inline constexpr std::array<OpGrammar, 33> kOpGrammar = {{
+inline constexpr std::array<OpGrammar, 34> kOpGrammar = {{
     {Op::kReset, 0, 0, false},
     {Op::kSelect, 0, 0, false},
     {Op::kVersion, 0, 0, false},
@@ -59,6 +59,7 @@ inline constexpr std::array<OpGrammar, 33> kOpGrammar = {{
     {Op::kStationScan, 0, 0, false},
     {Op::kStop, 0, 0, false},
     {Op::kFirmware, 1, 5, false},  // sub-command [PIN]
+    {Op::kSam, 1, kMaxDataBytes, false},
 }};
 
 constexpr const OpGrammar& GrammarOf(Op op) {

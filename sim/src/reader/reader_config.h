@@ -19,6 +19,8 @@ struct ReaderConfig {
   bool statusByte = false;
   std::optional<bool> autoStart;  // empty: the family's factory default
   std::array<uint8_t, 4> bootloaderPin = {0x00, 0x00, 0x00, 0x00};
+  // The bootloader answers "R" to this frame of a transfer; empty: never.
+  std::optional<int> bootloaderFrames;
   int index = 0;  // position on the line, which makes its device ID unique
 };
 

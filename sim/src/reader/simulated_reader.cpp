@@ -15,10 +15,6 @@ namespace {
 constexpr uint8_t kBroadcastStation = 0xFF;
 constexpr uint8_t kActivateBootloader = 0x02;
 constexpr uint8_t kBootloaderVersion = 0x03;
-// First byte of the first firmware frame when the EEPROM is to be written.
-constexpr uint8_t kFirmwareWithEeprom = 0x07;
-// A firmware frame carries one decrypted record less its last 7 bytes.
-constexpr size_t kFirmwareFrameSize = 249;
 constexpr std::chrono::milliseconds kTimeoutStep{100};
 constexpr std::chrono::milliseconds kShortestStreamStep{10};
 constexpr std::chrono::milliseconds kStreamStepWithoutRegister{1000};
@@ -70,6 +66,7 @@ SimulatedReader::SimulatedReader(const ReaderConfig& config, Scheduler& schedule
       family_(config.family),
       version_(config.version.empty() ? std::string(config.family->versionText) : config.version),
       config_(config),
+      firmware_(config.bootloaderFrames),
       ascii_(config.family->commands) {
   const int row = catalogue::FamilyRowForVersion(family_->versionText);
   if (row != catalogue::kRowUnknown) {
@@ -175,12 +172,13 @@ void SimulatedReader::Execute(const DecodedCommand& command) {
       version_ = family_->versionText;
       active_.protocol = 1;
       active_.statusByte = false;
-      firmwareFrames_ = 0;
+      firmware_.Restart();
       RestartDecoders();
       break;
     case AfterAnswer::kReset:
       StopStreaming();
       field_.Reset();
+      sam_.PowerDown();
       if (family_ != applicationFamily_) {
         family_ = applicationFamily_;
         version_ = config_.version.empty() ? std::string(family_->versionText) : config_.version;
@@ -195,13 +193,12 @@ void SimulatedReader::Execute(const DecodedCommand& command) {
 }
 
 SimulatedReader::Replies SimulatedReader::Run(const DecodedCommand& command) {
-  if (!command.command) {
-    if (family_->bootloader && active_.Binary() && command.raw.size() == kFirmwareFrameSize) {
-      return FirmwareFrame(command);
-    }
-    return {Reply::Unknown()};
+  // A bootloader takes every payload that is not one of its commands as
+  // firmware; a frame may well begin with a command's letter.
+  if (family_->bootloader && active_.Binary() && (!command.command || command.malformed)) {
+    return FirmwareFrame(command);
   }
-  if (command.malformed) return {Reply::Unknown()};
+  if (!command.command || command.malformed) return {Reply::Unknown()};
   if (const CardField::Handler handler = CardField::HandlerOf(command.command->op)) {
     return {(field_.*handler)(command)};
   }
@@ -235,7 +232,7 @@ SimulatedReader::Handler SimulatedReader::HandlerOf(Op op) {
     Op op;
     Handler handler;
   };
-  static constexpr std::array<Entry, 17> kHandlers = {{
+  static constexpr std::array<Entry, 18> kHandlers = {{
       {Op::kReset, &SimulatedReader::Reset},
       {Op::kVersion, &SimulatedReader::Version},
       {Op::kUseTagType, &SimulatedReader::UseTagType},
@@ -253,6 +250,7 @@ SimulatedReader::Handler SimulatedReader::HandlerOf(Op op) {
       {Op::kStationScan, &SimulatedReader::StationScan},
       {Op::kStop, &SimulatedReader::Stop},
       {Op::kFirmware, &SimulatedReader::Firmware},
+      {Op::kSam, &SimulatedReader::SamExchange},
   }};
   for (const Entry& entry : kHandlers) {
     if (entry.op == op) return entry.handler;
@@ -346,15 +344,18 @@ SimulatedReader::Replies SimulatedReader::Firmware(const DecodedCommand& command
   return {Reply::Text("BL")};
 }
 
-// Every firmware frame (a payload of 249 bytes that is no command) is taken
-// ("W"); the first frame of an update that writes the EEPROM restores the
-// factory defaults of the registers.
+// A firmware frame that writes the EEPROM data restores the registers'
+// factory defaults.
 SimulatedReader::Replies SimulatedReader::FirmwareFrame(const DecodedCommand& command) {
-  const bool first = firmwareFrames_++ == 0;
-  if (first && !command.raw.empty() && static_cast<uint8_t>(command.raw[0]) == kFirmwareWithEeprom && registers_) {
-    registers_->RestoreFactoryDefaults();
-  }
-  return {Reply::Letter('W')};
+  const std::span<const uint8_t> payload(reinterpret_cast<const uint8_t*>(command.raw.data()), command.raw.size());
+  FirmwareReceiver::Outcome outcome = firmware_.Receive(payload);
+  if (outcome.writesEeprom && registers_) registers_->RestoreFactoryDefaults();
+  if (!outcome.reply) return {};
+  return {std::move(*outcome.reply)};
+}
+
+SimulatedReader::Replies SimulatedReader::SamExchange(const DecodedCommand& command) {
+  return {sam_.Exchange(command.data)};
 }
 
 void SimulatedReader::StartStreaming() {

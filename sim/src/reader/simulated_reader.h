@@ -15,10 +15,12 @@
 #include "reader/ascii_command_decoder.h"
 #include "reader/binary_frame_decoder.h"
 #include "reader/card_field.h"
+#include "reader/firmware_receiver.h"
 #include "reader/reader_config.h"
 #include "reader/reader_line.h"
 #include "reader/register_file.h"
 #include "reader/reply.h"
+#include "sam/sam_slot.h"
 #include "scheduler.h"
 
 namespace sim {
@@ -42,6 +44,10 @@ class SimulatedReader {
   const std::string& Version() const { return version_; }
   RegisterFile* Registers() { return registers_ ? &*registers_ : nullptr; }
   CardField& Field() { return field_; }
+  SamSlot& Sam() { return sam_; }
+  // The bootloader answers the next `count` firmware frames with the fault.
+  void InjectFirmwareFault(FirmwareFault fault, int count) { firmware_.InjectFault(fault, count); }
+  void ClearFirmwareFaults() { firmware_.ClearFaults(); }
   // The commands heard since the last call, readable, separated by blanks.
   std::string TakeHistory();
 
@@ -84,6 +90,7 @@ class SimulatedReader {
   Replies Stop(const DecodedCommand& command);
   Replies Firmware(const DecodedCommand& command);
   Replies FirmwareFrame(const DecodedCommand& command);
+  Replies SamExchange(const DecodedCommand& command);
 
   Scheduler& scheduler_;
   ReaderLine& line_;
@@ -94,13 +101,14 @@ class SimulatedReader {
   std::optional<RegisterFile> registers_;
   CommSettings active_;
   CardField field_;
+  SamSlot sam_;
+  FirmwareReceiver firmware_;
   AsciiCommandDecoder ascii_;
   BinaryFrameDecoder binary_;
   Scheduler::TimerId idleTimer_ = Scheduler::kNoTimer;
   Scheduler::TimerId streamTimer_ = Scheduler::kNoTimer;
   bool streaming_ = false;
   uint8_t userPort_ = 0;
-  int firmwareFrames_ = 0;
   AfterAnswer afterAnswer_ = AfterAnswer::kNothing;
   std::vector<std::string> history_;
 };
