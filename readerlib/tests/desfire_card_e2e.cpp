@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using simtest::SimProcess;
@@ -58,6 +60,7 @@ TEST_P(DesfireCard, MacedAndEncipheredFilesAreWrittenAndReadBack) {
     ASSERT_EQ(card.Run(15, Hex("800000")), card.Ok()) << file.settings;
     const ByteString written = Slice(data, 0, file.length);
     EXPECT_EQ(card.Run(23, Join({Hex("000000"), written})), card.Ok()) << file.settings;
+    EXPECT_NE(sim.control("card desfire-dump").find(HexOf(written)), std::string::npos) << file.settings;
     ByteString length{static_cast<uint8_t>(file.length), 0x00, 0x00};
     EXPECT_EQ(card.Run(21, Join({Hex("000000"), length})), card.Ok(written)) << file.settings;
   }
@@ -89,7 +92,11 @@ TEST_P(DesfireCard, GetApplicationIdsCollectsEveryContinuationFrame) {
     ASSERT_EQ(card.Run(6, Join({aid, Hex("0F 01")})), card.Ok()) << int(i);
     expected = Join({expected, aid});
   }
+  sim.control("reader history");
   EXPECT_EQ(card.Run(8, {}), card.Ok(expected));
+  const std::string history = sim.control("reader history");
+  EXPECT_TRUE(history.find("t020F02AF") != std::string::npos || history.find("t020F03AF") != std::string::npos)
+      << history;  // a continuation frame went out
 }
 
 TEST_P(DesfireCard, MarkersFromTheCardAndTheReader) {
