@@ -1,5 +1,5 @@
 // One simulated serial reader: a firmware family with its registers, line
-// settings, card field and command interpreter.
+// settings, card field, SAM slot, bootloader and command interpreter.
 //
 // Line settings stored in the registers (station ID, baud code, protocol
 // bit, "Binary Frame v2") take effect at the next reset ("x") or "ox" only;
