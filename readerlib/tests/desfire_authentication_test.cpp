@@ -1,8 +1,8 @@
 // Authenticate (command 1) against a small card whose cryptograms are
 // computed with the DES service, without and with a SAM.
-#include "desfire_test_bench.h"
-
 #include <gtest/gtest.h>
+
+#include "desfire_test_bench.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ class DesfireAuthentication : public ::testing::TestWithParam<KeyCase> {
     bench.card = [card = card](const ByteString& frame) { return (*card)(frame); };
   }
 
-  ByteString Login(const ByteString& key, uint8_t keyNumber = 0x01) {
-    return bench.Run(1, Join({{keyNumber}, key}));
-  }
+  ByteString Login(const ByteString& key, uint8_t keyNumber = 0x01) { return bench.Run(1, Join({{keyNumber}, key})); }
 
   DesfireBench bench{kBinary};
   std::shared_ptr<TinyCard> card;
@@ -48,7 +46,9 @@ TEST_P(DesfireAuthentication, CorrectKeyOpensASessionTheCardAgreesWith) {
 
   // The session key is the card's: a MACed read with the card's MAC checks out.
   const ByteString data = Hex("CAFE");
-  card->commands[0xBD] = [&](const ByteString&) { return TinyCard::Reply{0x00, Join({data, CardMac(card->sessionKey, data)})}; };
+  card->commands[0xBD] = [&](const ByteString&) {
+    return TinyCard::Reply{0x00, Join({data, CardMac(card->sessionKey, data)})};
+  };
   bench.Run(32, Hex("01 01 0000"));
   EXPECT_EQ(bench.Run(21, Hex("000000 020000")), bench.Reply(Hex("00 CAFE")));
 }
@@ -105,9 +105,7 @@ class DesfireSamAuthentication : public ::testing::TestWithParam<SamMode> {
     bench.card = [card = card](const ByteString& frame) { return (*card)(frame); };
     bench.sam = [sam = sam](const ByteString& frame) { return (*sam)(frame); };
     sam->instructions[0x0A] = [this](const ByteString& apdu) { return AuthenticatePicc(apdu); };
-    sam->instructions[0xD5] = [this](const ByteString&) {
-      return FakeSam::Response{card->sessionKey};
-    };
+    sam->instructions[0xD5] = [this](const ByteString&) { return FakeSam::Response{card->sessionKey}; };
   }
 
   FakeSam::Response AuthenticatePicc(const ByteString& apdu) {

@@ -1,11 +1,11 @@
 // The DESFire engine against the simulator's DESFire card over a real
 // pseudo-terminal: authentication, keys, protected files, values,
 // continuation frames and the markers a card or reader causes.
-#include "desfire_e2e_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "desfire_e2e_reader.h"
 
 namespace {
 

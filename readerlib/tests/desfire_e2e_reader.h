@@ -2,16 +2,16 @@
 // engine's counted buffers in the reader's protocol.
 #pragma once
 
-#include "desfire/engine_state.h"
-#include "desfire_test_bytes.h"
-#include "readerlib/reader.h"
-#include "sim_process.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "desfire/engine_state.h"
+#include "desfire_test_bytes.h"
+#include "readerlib/reader.h"
+#include "sim_process.h"
 
 inline const ByteString kZeroKey(16, 0x00);
 inline const ByteString kTripleKey = Hex("00112233445566778899AABBCCDDEEFF");

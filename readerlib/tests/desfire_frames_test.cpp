@@ -1,13 +1,13 @@
 // Card frames, block numbering, continuation and chaining, input rules and
 // result markers of ReaderDesfireCommand.
-#include "desfire/command_table.h"
-#include "desfire_test_bench.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
 #include <random>
+
+#include "desfire/command_table.h"
+#include "desfire_test_bench.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ TEST_P(DesfireFrames, ContinuationEndsWithTheLastStatusAndAnErrorIsMarked) {
 }
 
 TEST_P(DesfireFrames, CardThatNeverStopsContinuingEndsWithR) {
-  bench.card = [](const ByteString& frame) -> std::optional<Answer> { return CardAnswer(frame, 0xAF, ByteString(59, 0x55)); };
+  bench.card = [](const ByteString& frame) -> std::optional<Answer> {
+    return CardAnswer(frame, 0xAF, ByteString(59, 0x55));
+  };
   EXPECT_EQ(bench.Run(8, {}), bench.Marker('R'));
   EXPECT_LT(bench.cardFrames.size(), 12u);
 }
@@ -121,16 +123,24 @@ TEST_P(DesfireFrames, InputThatBreaksTheRulesIsRefusedWithoutTraffic) {
     char marker;
   };
   const Case cases[] = {
-      {33, "", '?'},          {40, "", '?'},
-      {46, "", '?'},          {65, "", '?'},
-      {68, "", '?'},          {255, "", '?'},
-      {0, "04", '?'},         {1, "00", '?'},
+      {33, "", '?'},
+      {40, "", '?'},
+      {46, "", '?'},
+      {65, "", '?'},
+      {68, "", '?'},
+      {255, "", '?'},
+      {0, "04", '?'},
+      {1, "00", '?'},
       {1, "00 00 00 00", 'O'},  // SAM form of Authenticate without SAM mode
       {4, "00 00 00 00 00 00", 'O'},
-      {3, "00", '?'},         {26, "000000", '?'},
-      {26, "0000000000", '?'},  {21, "000000 E70000", 'R'},
-      {21, "000000", '?'},    {22, "0A0000 000000 180000", 'R'},
-      {23, "000000", '?'},    {32, "01 00 EE", '?'},
+      {3, "00", '?'},
+      {26, "000000", '?'},
+      {26, "0000000000", '?'},
+      {21, "000000 E70000", 'R'},
+      {21, "000000", '?'},
+      {22, "0A0000 000000 180000", 'R'},
+      {23, "000000", '?'},
+      {32, "01 00 EE", '?'},
       {53, "02 00 00 00 00", '?'},  // KeyCompMeth asks for the UID
       {59, "01 00 00 0000000000000000", '?'},
       {63, "E70000 0000000000000000", 'R'},
@@ -219,12 +229,16 @@ TEST_P(DesfireFrames, EveryMarkerHasItsCause) {
   const auto silentCard = [](DesfireBench&) {};
   const auto macFile = [](DesfireBench& b) {
     b.Run(32, Hex("01 01 0000"));
-    b.card = [](const ByteString& frame) -> std::optional<Answer> { return CardAnswer(frame, 0x00, Hex("AABB 01020304")); };
+    b.card = [](const ByteString& frame) -> std::optional<Answer> {
+      return CardAnswer(frame, 0x00, Hex("AABB 01020304"));
+    };
   };
   const auto cardDenies = [](DesfireBench& b) {
     b.card = [](const ByteString& frame) -> std::optional<Answer> { return CardAnswer(frame, 0x9D); };
   };
-  const auto shortSamReply = [](DesfireBench& b) { b.sam = [](const ByteString&) -> std::optional<Answer> { return Hex("000102"); }; };
+  const auto shortSamReply = [](DesfireBench& b) {
+    b.sam = [](const ByteString&) -> std::optional<Answer> { return Hex("000102"); };
+  };
   const auto samError = [](DesfireBench& b) {
     b.sam = [](const ByteString&) -> std::optional<Answer> { return Hex("00 00 02 6A 82 EA"); };
   };
@@ -270,7 +284,8 @@ TEST_P(DesfireFrames, ArbitraryRepliesNeverBreakACommand) {
   for (const CommandEntry& entry : kCommandTable) {
     for (int round = 0; round < 20; ++round) {
       EngineState().Current().samMode = static_cast<SamMode>(round % 4);
-      const size_t length = round % 2 == 0 || entry.input.alternative == 0 ? entry.input.shortest : entry.input.alternative;
+      const size_t length =
+          round % 2 == 0 || entry.input.alternative == 0 ? entry.input.shortest : entry.input.alternative;
       ByteString input(length);
       for (uint8_t& byte : input) byte = static_cast<uint8_t>(random());
       if (entry.number == 0) input[0] &= 0x03;

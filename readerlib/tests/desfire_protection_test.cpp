@@ -1,11 +1,11 @@
 // Protected card data: CRC, MAC and enciphering by communication setting and
 // access rights, checked against cryptograms computed here with the DES
 // service as a card would.
+#include <gtest/gtest.h>
+
 #include "desfire/access_rights.h"
 #include "desfire/crc16a.h"
 #include "desfire_test_bench.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -60,7 +60,7 @@ class DesfireProtection : public ::testing::TestWithParam<SessionCase> {
  protected:
   void SetUp() override {
     Session& session = EngineState().Current().card;
-    session = Session{true, GetParam().singleDes, {}, 0, false};
+    session = Session{true, GetParam().singleDes, {}, 0};
     std::copy(sessionKey16.begin(), sessionKey16.end(), session.key.begin());
     cardKey = GetParam().singleDes ? Slice(sessionKey16, 0, 8) : sessionKey16;
   }

@@ -1,9 +1,9 @@
 // The DESFire engine with the simulator's SAM and DESFire card over a real
 // pseudo-terminal: activation, SAM modes 1 and 2, host authentication, key
 // entries, change key through the SAM, logical channels and SAM markers.
-#include "desfire_e2e_reader.h"
-
 #include <gtest/gtest.h>
+
+#include "desfire_e2e_reader.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // SAM frames, T=1 blocks, logical channels, activation with the answer to
 // reset, host authentication and the SAM's key commands.
-#include "desfire/answer_to_reset.h"
-#include "desfire/crc16a.h"
-#include "desfire_test_bench.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
+
+#include "desfire/answer_to_reset.h"
+#include "desfire/crc16a.h"
+#include "desfire_test_bench.h"
 
 namespace {
 
@@ -62,8 +62,7 @@ TEST_P(DesfireSam, ApdusAreShapedFromTheInput) {
       {58, "0102030405060708", "80 71 00 00 08 0102030405060708"},
       {59, "00 02 03 1122334455667788", "80 0A 00 00 0A 02 03 1122334455667788 00"},
       {59, "00 02 03 1122334455667788 AABBCCDDEEFF0011", "80 0A 00 00 0A 02 03 1122334455667788 00"},
-      {59, "01 02 03 1122334455667788 AABBCCDDEEFF0011",
-       "80 0A 01 00 12 02 03 1122334455667788 AABBCCDDEEFF0011 00"},
+      {59, "01 02 03 1122334455667788 AABBCCDDEEFF0011", "80 0A 01 00 12 02 03 1122334455667788 AABBCCDDEEFF0011 00"},
       {60, "0102030405060708", "80 0A 00 00 08 0102030405060708"},
       {61, "0102 AABBCCDD", "80 5C 00 00 06 0102 AABBCCDD"},
       {62, "010203", "80 7C 00 00 03 010203"},
@@ -90,10 +89,10 @@ TEST_P(DesfireSam, SamRepliesAreCheckedBeforeUse) {
   };
   const Case cases[] = {
       {std::nullopt, 'T'},
-      {Answer(Hex("00 00 01 90")), 'F'},               // shorter than a block
-      {Answer(Hex("00 00 02 90 00 93")), 'C'},         // wrong LRC
-      {Answer(Hex("00 00 05 90 00 95")), 'F'},         // LEN beyond the block
-      {Answer(SamBlock(Hex("90"))), 'F'},              // no status word
+      {Answer(Hex("00 00 01 90")), 'F'},        // shorter than a block
+      {Answer(Hex("00 00 02 90 00 93")), 'C'},  // wrong LRC
+      {Answer(Hex("00 00 05 90 00 95")), 'F'},  // LEN beyond the block
+      {Answer(SamBlock(Hex("90"))), 'F'},       // no status word
       {Answer::Letter('N'), 'F'},
   };
   for (const Case& c : cases) {
@@ -118,7 +117,7 @@ TEST(AnswerToReset, InterfaceBytesDecideTheMode) {
       {"3F 95 86 91 81 31 FE 45 0102030405 00", true, true, true},   // inverse convention
       {"3B 95 86 81 31 FE 45 0102030405 00", true, false, false},    // negotiable mode
       {"3B 00", true, false, false},
-      {"3B F0 12", false, false, false},   // interface bytes missing
+      {"3B F0 12", false, false, false},     // interface bytes missing
       {"3B 95 86 91", false, false, false},  // TD1 announces TA2 and TD2 that never come
       {"3C 95 86 91 81 31 FE 45", false, false, false},
       {"", false, false, false},
@@ -323,7 +322,7 @@ TEST_P(DesfireSam, KeyEntryIsEncipheredWithTheHostSessionKeyAfterHostAuthenticat
 
   const ByteString sessionKey = Hex("1122334455667788 99AABBCCDDEEFF00");
   Session& host = EngineState().Current().host;
-  host = Session{true, false, {}, 0, false};
+  host = Session{true, false, {}, 0};
   std::copy(sessionKey.begin(), sessionKey.end(), host.key.begin());
   bench.Run(49, Join({{0x00, 0x05, 0x01}, entry}));
   EXPECT_EQ(ApduData(sam->apdus.back()), EncryptCbc(sessionKey, block));

@@ -3,13 +3,6 @@
 // whose SAM frames ("e") go to a SAM function, in either protocol.
 #pragma once
 
-#include "desfire_test_bytes.h"
-#include "desfire/engine_state.h"
-#include "families/reader_polyvant10.h"
-#include "readerlib/binary_frame.h"
-#include "readerlib/reader.h"
-#include "support/channel_fixture.h"
-
 #include <array>
 #include <cstring>
 #include <functional>
@@ -17,6 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "desfire/engine_state.h"
+#include "desfire_test_bytes.h"
+#include "families/reader_polyvant10.h"
+#include "readerlib/binary_frame.h"
+#include "readerlib/reader.h"
+#include "support/channel_fixture.h"
 
 inline constexpr uint8_t kAscii = 0;
 inline constexpr uint8_t kBinary = 1;
@@ -95,7 +95,7 @@ class DesfireBench {
 
   void Respond(std::span<const uint8_t> written, ScriptedTransport& line) {
     ByteString payload = protocol_ == kAscii ? ByteString(written.begin(), written.end())
-                                        : ByteString(written.begin() + 3, written.end() - 2);
+                                             : ByteString(written.begin() + 3, written.end() - 2);
     const char command = static_cast<char>(payload[0]);
     ByteString data(payload.begin() + 1, payload.end());
     if (protocol_ == kAscii) data = DecodeHexText(data).value();
@@ -199,8 +199,9 @@ class FakeSam {
     const auto instruction = instructions.find(apdus.back().at(1));
     const Response response =
         instruction != instructions.end() ? instruction->second(apdus.back()) : Response{{}, 0x6D00};
-    return SamBlock(Join({response.data, {static_cast<uint8_t>(response.statusWord >> 8),
-                                          static_cast<uint8_t>(response.statusWord & 0xFF)}}));
+    return SamBlock(
+        Join({response.data,
+              {static_cast<uint8_t>(response.statusWord >> 8), static_cast<uint8_t>(response.statusWord & 0xFF)}}));
   }
 
   std::map<uint8_t, Instruction> instructions;

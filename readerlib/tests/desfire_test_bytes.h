@@ -3,12 +3,12 @@
 // DES service independently of the engine.
 #pragma once
 
-#include "desfire/counted_buffer.h"
-#include "readerlib/reader.h"
-
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "desfire/counted_buffer.h"
+#include "readerlib/reader.h"
 
 // Bytes from hexadecimal text; blanks are ignored.
 inline ByteString Hex(std::string_view text) {
@@ -61,7 +61,7 @@ inline ByteString Xor(const ByteString& a, const ByteString& b) {
 
 inline ByteString Slice(const ByteString& bytes, size_t offset, size_t length) {
   return ByteString(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-               bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+                    bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
 inline ByteString Join(std::initializer_list<ByteString> parts) {
@@ -70,7 +70,9 @@ inline ByteString Join(std::initializer_list<ByteString> parts) {
   return joined;
 }
 
-inline ByteString RotatedLeft(const ByteString& block) { return Join({Slice(block, 1, block.size() - 1), Slice(block, 0, 1)}); }
+inline ByteString RotatedLeft(const ByteString& block) {
+  return Join({Slice(block, 1, block.size() - 1), Slice(block, 0, 1)});
+}
 
 // How a card recovers data that the host deciphered in send mode:
 // plain block i = E(cipher block i) XOR cipher block i-1.

@@ -7,9 +7,9 @@
 #include <span>
 
 struct AnswerToReset {
-  bool valid = false;              // initial byte 3Bh or 3Fh and every announced interface byte present
-  std::optional<uint8_t> ta1;      // Fi/Di
-  std::optional<uint8_t> ta2;      // present: specific mode, low nibble = its protocol
+  bool valid = false;          // initial byte 3Bh or 3Fh and every announced interface byte present
+  std::optional<uint8_t> ta1;  // Fi/Di
+  std::optional<uint8_t> ta2;  // present: specific mode, low nibble = its protocol
 
   bool SpecificMode() const { return ta2.has_value(); }
   // Specific mode with T=1 at the given speed: no PPS exchange is needed.

@@ -1,8 +1,8 @@
 #include "desfire/authentication_steps.h"
 
-#include "desfire/random_bytes.h"
-
 #include <algorithm>
+
+#include "desfire/random_bytes.h"
 
 std::optional<CipherBlock> DrawRandomBlock() {
   CipherBlock block;

@@ -2,10 +2,10 @@
 // authentication.
 #pragma once
 
+#include <optional>
+
 #include "desfire/desfire_cipher.h"
 #include "desfire/engine_state.h"
-
-#include <optional>
 
 // Eight random bytes; empty when the generator failed.
 std::optional<CipherBlock> DrawRandomBlock();

@@ -1,10 +1,10 @@
 // Small byte-field helpers of the DESFire and SAM commands.
 #pragma once
 
-#include "desfire/outcome.h"
-
 #include <cstdint>
 #include <span>
+
+#include "desfire/outcome.h"
 
 // DESFire's 3-byte lengths and offsets, low byte first.
 uint32_t ThreeByteValue(std::span<const uint8_t> bytes);

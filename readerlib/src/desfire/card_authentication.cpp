@@ -46,7 +46,7 @@ Outcome AuthenticateLocally(CommandContext& context, const CommandEntry& entry, 
   auto answer = AnswerChallenge(context, cipher.DecipherSendMode(Concatenate(*rndA, rotatedB)));
   if (!answer) return answer.failure();
   if (ToBlock(cipher.Decrypt(*answer)) != RotateLeft(*rndA)) return Outcome::Marker(kMarkerAuthFailed);
-  context.Channel().card = Session{true, HalvesEqual(key), ComposeSessionKey(*rndA, rndB), input[0], false};
+  context.Channel().card = Session{true, HalvesEqual(key), ComposeSessionKey(*rndA, rndB), input[0]};
   return Outcome::Reply(kSuccess);
 }
 
@@ -81,9 +81,10 @@ Outcome AuthenticateWithSam(CommandContext& context, const CommandEntry& entry, 
   if (cryptogram->size() != kSamCryptogramSize) return Outcome::Marker(kMarkerSamFailed);
   auto answer = AnswerChallenge(context, *cryptogram);
   if (!answer) return answer.failure();
-  auto confirmed = context.sam.TransmitExpecting({kInsAuthenticatePicc, 0x00, 0x00, ByteString(answer->begin(), answer->end()), false});
+  auto confirmed = context.sam.TransmitExpecting(
+      {kInsAuthenticatePicc, 0x00, 0x00, ByteString(answer->begin(), answer->end()), false});
   if (!confirmed) return confirmed.failure();
-  Session session{true, false, {}, input[0], false};
+  Session session{true, false, {}, input[0]};
   if (context.Channel().samMode == SamMode::kKeyStore) {
     if (auto failure = TakeSessionKeyFromSam(context, session)) return *failure;
   }

@@ -1,13 +1,13 @@
 #include "desfire/card_commands.h"
 
+#include <memory>
+
 #include "desfire/access_rights.h"
 #include "desfire/byte_fields.h"
 #include "desfire/crc16a.h"
 #include "desfire/local_protector.h"
 #include "desfire/sam_commands.h"
 #include "desfire/sam_protector.h"
-
-#include <memory>
 
 namespace {
 
@@ -78,7 +78,7 @@ Outcome Transceive(CommandContext& context, std::span<const uint8_t> command) {
 // its change right is the key itself) the XOR of new and old key, its CRC
 // and the CRC of the new key. Zero padding to three blocks.
 ByteString ChangeKeyPlain(uint8_t keyNumber, uint8_t keySettings, std::span<const uint8_t> newKey,
-                     std::span<const uint8_t> oldKey, const Session& session) {
+                          std::span<const uint8_t> oldKey, const Session& session) {
   const bool otherKey =
       keyNumber != kMasterKey && keyNumber != session.keyNumber && (keySettings >> 4) != kChangeWithSameKey;
   ByteString plain;
@@ -107,8 +107,8 @@ Result<ByteString> ChangeKeyCryptogramFromSam(CommandContext& context, std::span
 // KeyNoTag(1) + KeySettings(1) + NewKey(16) + OldKey(16).
 ByteString ChangeKeyCryptogram(CommandContext& context, std::span<const uint8_t> input) {
   const Session& session = context.Channel().card;
-  const ByteString plain = ChangeKeyPlain(input[0], input[1], input.subspan(2, kKeySize),
-                                     input.subspan(2 + kKeySize, kKeySize), session);
+  const ByteString plain =
+      ChangeKeyPlain(input[0], input[1], input.subspan(2, kKeySize), input.subspan(2 + kKeySize, kKeySize), session);
   return DesfireCipher::ForSession(session).DecipherSendMode(plain);
 }
 

@@ -32,7 +32,8 @@ Outcome CardOutcome(const CardReply& reply) {
 }
 
 Result<CardReply> CardLink::Transceive(std::span<const uint8_t> command) {
-  ByteString frame{static_cast<uint8_t>(command.size() + 1), kOptionByte, static_cast<uint8_t>(kPcbIBlock | blockNumber_)};
+  ByteString frame{static_cast<uint8_t>(command.size() + 1), kOptionByte,
+                   static_cast<uint8_t>(kPcbIBlock | blockNumber_)};
   frame.insert(frame.end(), command.begin(), command.end());
   const auto reply = link_.Exchange(kCardCommand, frame);
   // A reply too short for a PCB and a status is the reader's own answer

@@ -4,10 +4,10 @@
 // continuation frames of long answers and chains long writes.
 #pragma once
 
+#include <span>
+
 #include "desfire/outcome.h"
 #include "desfire/reader_link.h"
-
-#include <span>
 
 inline constexpr uint8_t kCardStatusOk = 0x00;
 inline constexpr uint8_t kCardStatusMoreFrames = 0xAF;  // also the continuation command

@@ -2,13 +2,13 @@
 // command table.
 #pragma once
 
+#include <span>
+
 #include "desfire/card_link.h"
 #include "desfire/engine_state.h"
 #include "desfire/outcome.h"
 #include "desfire/reader_link.h"
 #include "desfire/sam_link.h"
-
-#include <span>
 
 class CReaderClass;
 
@@ -21,7 +21,9 @@ class CommandContext {
 
   SamChannelState& Channel() { return state.Current(); }
   // SAM modes 1 and 2 use the SAM for the card authentication.
-  bool SamAuthenticates() { return Channel().samMode == SamMode::kFullCrypto || Channel().samMode == SamMode::kKeyStore; }
+  bool SamAuthenticates() {
+    return Channel().samMode == SamMode::kFullCrypto || Channel().samMode == SamMode::kKeyStore;
+  }
 
   DesfireEngineState& state;
   ReaderLink link;
@@ -60,8 +62,8 @@ struct CommandEntry {
   uint8_t number;
   CommandHandler handler;
   InputLengths input;
-  uint8_t code = 0;                  // DESFire command byte or SAM instruction
-  uint8_t apduShape = 0;             // SAM commands: kApdu... bits
+  uint8_t code = 0;                   // DESFire command byte or SAM instruction
+  uint8_t apduShape = 0;              // SAM commands: kApdu... bits
   uint16_t samSuccess = kSamSuccess;  // the status word that completes the SAM command
-  InputLengths samInput{};           // input of the SAM form (SAM modes 1 and 2), if the command has one
+  InputLengths samInput{};            // input of the SAM form (SAM modes 1 and 2), if the command has one
 };

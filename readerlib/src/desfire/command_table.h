@@ -3,6 +3,8 @@
 // unassigned.
 #pragma once
 
+#include <array>
+
 #include "desfire/card_authentication.h"
 #include "desfire/card_commands.h"
 #include "desfire/command_context.h"
@@ -10,8 +12,6 @@
 #include "desfire/sam_commands.h"
 #include "desfire/sam_host_authentication.h"
 #include "desfire/sam_protector.h"
-
-#include <array>
 
 inline constexpr uint8_t kDataAndLe = kApduData | kApduLe;
 inline constexpr uint8_t kP1AndLe = kApduP1FromInput | kApduLe;

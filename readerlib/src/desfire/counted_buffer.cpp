@@ -1,12 +1,12 @@
 #include "desfire/counted_buffer.h"
 
-#include "reader/hex_text.h"
-#include "readerlib/reader.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+
+#include "reader/hex_text.h"
+#include "readerlib/reader.h"
 
 namespace {
 

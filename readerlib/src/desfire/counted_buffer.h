@@ -3,10 +3,10 @@
 // ASCII protocol zero-terminated hexadecimal text, two characters per byte.
 #pragma once
 
-#include "desfire/outcome.h"
-
 #include <optional>
 #include <span>
+
+#include "desfire/outcome.h"
 
 // The bytes of a counted buffer. Empty optional when ASCII text is not an even
 // run of hexadecimal digits ended within a reply buffer's size.

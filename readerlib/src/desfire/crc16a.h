@@ -3,10 +3,10 @@
 // data, stored low byte first.
 #pragma once
 
-#include "desfire/outcome.h"
-
 #include <cstdint>
 #include <span>
+
+#include "desfire/outcome.h"
 
 uint16_t Crc16A(std::span<const uint8_t> data);
 

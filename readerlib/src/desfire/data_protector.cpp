@@ -14,7 +14,7 @@ Result<ByteString> ProtectForSending(DataProtector& protector, Protection protec
 }
 
 Result<ByteString> UnprotectReceived(DataProtector& protector, Protection protection, std::span<const uint8_t> received,
-                                size_t plainLength) {
+                                     size_t plainLength) {
   if (protection == Protection::kEnciphered) return protector.Decipher(received, plainLength);
   if (protection == Protection::kPlain) return ByteString(received.begin(), received.end());
   if (received.size() < kMacSize) return Outcome::Marker(kMarkerCheckFailed);

@@ -4,10 +4,10 @@
 // (SamProtector).
 #pragma once
 
+#include <span>
+
 #include "desfire/access_rights.h"
 #include "desfire/outcome.h"
-
-#include <span>
 
 class DataProtector {
  public:
@@ -28,4 +28,4 @@ class DataProtector {
 Result<ByteString> ProtectForSending(DataProtector& protector, Protection protection, std::span<const uint8_t> data);
 // Data as the card sent them, with the MAC checked and removed, or deciphered.
 Result<ByteString> UnprotectReceived(DataProtector& protector, Protection protection, std::span<const uint8_t> received,
-                                size_t plainLength);
+                                     size_t plainLength);

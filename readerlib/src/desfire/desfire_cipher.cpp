@@ -1,12 +1,11 @@
 #include "desfire/desfire_cipher.h"
 
+#include <algorithm>
+
 #include "des/des_service.h"
 #include "readerlib/reader.h"
 
-#include <algorithm>
-
-DesfireCipher::DesfireCipher(const SessionKey& key, bool singleDes)
-    : key_(key), flags_(singleDes ? 0 : kDesTriple) {}
+DesfireCipher::DesfireCipher(const SessionKey& key, bool singleDes) : key_(key), flags_(singleDes ? 0 : kDesTriple) {}
 
 void PadToBlocks(ByteString& data) {
   const size_t remainder = data.size() % kCipherBlockSize;

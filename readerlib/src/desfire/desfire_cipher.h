@@ -3,11 +3,11 @@
 // partial block is ignored by the DES service.
 #pragma once
 
-#include "desfire/engine_state.h"
-#include "desfire/outcome.h"
-
 #include <array>
 #include <span>
+
+#include "desfire/engine_state.h"
+#include "desfire/outcome.h"
 
 inline constexpr size_t kCipherBlockSize = 8;
 inline constexpr size_t kMacSize = 4;

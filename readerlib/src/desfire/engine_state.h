@@ -16,9 +16,9 @@ using SessionKey = std::array<uint8_t, kSessionKeySize>;
 
 enum class SamMode : uint8_t {
   kOff = 0,
-  kFullCrypto = 1,   // the SAM does all cryptography of DESFire commands
-  kKeyStore = 2,     // the SAM only authenticates; the engine enciphers with the dumped session key
-  kUnused = 3,       // the SAM is on but DESFire commands do not use it
+  kFullCrypto = 1,  // the SAM does all cryptography of DESFire commands
+  kKeyStore = 2,    // the SAM only authenticates; the engine enciphers with the dumped session key
+  kUnused = 3,      // the SAM is on but DESFire commands do not use it
 };
 
 // File number, communication setting and access rights (A1 A2 as entered)
@@ -36,8 +36,7 @@ struct Session {
   bool authenticated = false;
   bool singleDes = false;  // the authentication key had two equal halves
   SessionKey key{};
-  uint8_t keyNumber = 0;   // the key the session was opened with
-  bool withUid = false;    // host authentication with a diversified key
+  uint8_t keyNumber = 0;  // the key the session was opened with
 };
 
 struct SamChannelState {
@@ -49,8 +48,8 @@ struct SamChannelState {
 };
 
 struct DesfireEngineState {
-  uint8_t blockNumber = 0;      // ISO 14443-4 block number of the next card frame
-  uint8_t logicalChannel = 0;   // SAM logical channel in use, 0-3
+  uint8_t blockNumber = 0;         // ISO 14443-4 block number of the next card frame
+  uint8_t logicalChannel = 0;      // SAM logical channel in use, 0-3
   uint8_t transmissionFactor = 0;  // 0 = default speed, else the speed byte for the SAM
   uint8_t speedByte = kInitialSpeedByte;
   std::array<SamChannelState, kSamLogicalChannels> channels{};

@@ -1,8 +1,8 @@
 #include "desfire/local_protector.h"
 
-#include "desfire/crc16a.h"
-
 #include <algorithm>
+
+#include "desfire/crc16a.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 
 using ByteString = std::vector<uint8_t>;
 
-inline constexpr char kMarkerInvalid = '?';       // wrong input, unassigned command number
-inline constexpr char kMarkerNoReply = 'T';       // the reader did not answer
-inline constexpr char kMarkerOutOfRange = 'R';    // a length out of range
-inline constexpr char kMarkerCheckFailed = 'C';   // MAC, CRC or LRC of received data wrong
-inline constexpr char kMarkerSamFailed = 'F';     // a SAM step failed, or a SAM reply is malformed
-inline constexpr char kMarkerAuthFailed = 'X';    // random-number check of an authentication
-inline constexpr char kMarkerNoSamMode = 'O';     // SAM form of a command without SAM mode 1 or 2
-inline constexpr char kMarkerCardStatus = 'D';    // followed by a card reply with an error status
-inline constexpr char kMarkerSamStatus = 'S';     // followed by a SAM status word other than 90 00
+inline constexpr char kMarkerInvalid = '?';      // wrong input, unassigned command number
+inline constexpr char kMarkerNoReply = 'T';      // the reader did not answer
+inline constexpr char kMarkerOutOfRange = 'R';   // a length out of range
+inline constexpr char kMarkerCheckFailed = 'C';  // MAC, CRC or LRC of received data wrong
+inline constexpr char kMarkerSamFailed = 'F';    // a SAM step failed, or a SAM reply is malformed
+inline constexpr char kMarkerAuthFailed = 'X';   // random-number check of an authentication
+inline constexpr char kMarkerNoSamMode = 'O';    // SAM form of a command without SAM mode 1 or 2
+inline constexpr char kMarkerCardStatus = 'D';   // followed by a card reply with an error status
+inline constexpr char kMarkerSamStatus = 'S';    // followed by a SAM status word other than 90 00
 
 struct Outcome {
   char marker = 0;  // 0: no marker, the bytes are the reply
@@ -33,7 +33,7 @@ struct Outcome {
 template <typename T>
 class Result {
  public:
-  Result(T value) : value_(std::move(value)) {}            // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}              // NOLINT: implicit by design
   Result(Outcome failure) : failure_(std::move(failure)) {}  // NOLINT: implicit by design
 
   explicit operator bool() const { return value_.has_value(); }

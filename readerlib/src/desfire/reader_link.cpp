@@ -1,11 +1,11 @@
 #include "desfire/reader_link.h"
 
+#include <array>
+#include <cstring>
+
 #include "desfire/counted_buffer.h"
 #include "reader/reader_class.h"
 #include "readerlib/reader.h"
-
-#include <array>
-#include <cstring>
 
 ReaderLink::ReaderLink(CReaderClass& reader) : reader_(reader), ascii_(reader.Ascii()) {}
 

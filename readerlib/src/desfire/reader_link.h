@@ -3,10 +3,10 @@
 // protocol the connection speaks.
 #pragma once
 
-#include "desfire/outcome.h"
-
 #include <optional>
 #include <span>
+
+#include "desfire/outcome.h"
 
 class CReaderClass;
 
@@ -14,8 +14,8 @@ inline constexpr char kCardCommand[] = "t";
 inline constexpr char kSamCommand[] = "e";
 
 struct LinkReply {
-  ByteString raw;                    // as received: text (ASCII protocol) or bytes (binary protocol)
-  std::optional<ByteString> bytes;   // the reply as bytes; empty when ASCII text is not hexadecimal
+  ByteString raw;                   // as received: text (ASCII protocol) or bytes (binary protocol)
+  std::optional<ByteString> bytes;  // the reply as bytes; empty when ASCII text is not hexadecimal
 
   // A one-character reply such as the reader's "N" (no card) or "F".
   bool IsLetter(char letter) const { return raw.size() == 1 && raw[0] == static_cast<uint8_t>(letter); }

@@ -1,10 +1,10 @@
 #include "desfire/sam_activation.h"
 
-#include "desfire/answer_to_reset.h"
-#include "reader/reader_class.h"
-
 #include <algorithm>
 #include <array>
+
+#include "desfire/answer_to_reset.h"
+#include "reader/reader_class.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ bool DidNotStart(const LinkReply& reply) {
 Failure NegotiateSpeed(CommandContext& context, uint8_t speed) {
   const uint8_t request[] = {kPpss, kPps0, speed, static_cast<uint8_t>(kPpss ^ kPps0 ^ speed)};
   const auto reply = context.sam.SendFrame(kSamPpsHeader, request);
-  if (!reply || !reply->bytes || !std::equal(reply->bytes->begin(), reply->bytes->end(), std::begin(request), std::end(request))) {
+  if (!reply || !reply->bytes ||
+      !std::equal(reply->bytes->begin(), reply->bytes->end(), std::begin(request), std::end(request))) {
     return Outcome::Marker(kMarkerSamFailed);
   }
   return std::nullopt;
@@ -77,7 +78,8 @@ Result<Activation> ResetSam(CommandContext& context, bool firstAttempt) {
 
 Failure SetInformationFieldSize(CommandContext& context) {
   const uint8_t information[] = {kIfsValue};
-  const auto reply = context.sam.SendFrame(ExchangeHeader(context.state.speedByte), T1Block(kIfsRequestPcb, information));
+  const auto reply =
+      context.sam.SendFrame(ExchangeHeader(context.state.speedByte), T1Block(kIfsRequestPcb, information));
   if (!reply) return Outcome::Marker(kMarkerNoReply);
   if (!reply->bytes || reply->bytes->size() != kIfsResponseSize) return Outcome::Marker(kMarkerInvalid);
   auto unwrapped = UnwrapT1Block(*reply->bytes);

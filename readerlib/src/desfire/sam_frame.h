@@ -3,10 +3,10 @@
 // T=1 blocks (NAD, PCB, LEN, information field, LRC).
 #pragma once
 
-#include "desfire/outcome.h"
-
 #include <cstdint>
 #include <span>
+
+#include "desfire/outcome.h"
 
 struct SamFrameHeader {
   uint8_t control;
@@ -25,7 +25,7 @@ inline constexpr SamFrameHeader kSamActivateHeader{kSamControlActivate, kSamPara
 inline constexpr SamFrameHeader kSamPpsHeader{kSamControlExchange, kSamParameter, kSamActivationSpeed};
 inline constexpr SamFrameHeader ExchangeHeader(uint8_t speed) { return {kSamControlExchange, kSamParameter, speed}; }
 
-inline constexpr size_t kT1HeaderSize = 3;   // NAD, PCB, LEN
+inline constexpr size_t kT1HeaderSize = 3;  // NAD, PCB, LEN
 inline constexpr size_t kT1MinimumBlock = 5;
 inline constexpr uint8_t kT1Nad = 0x00;
 

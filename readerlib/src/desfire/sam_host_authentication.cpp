@@ -27,7 +27,8 @@ Outcome RunSamAuthenticateHost(CommandContext& context, const CommandEntry& entr
   if (diversified) key = DiversifyKey(key, input.subspan(kKeyOffset + kSessionKeySize));
   const DesfireCipher cipher = DesfireCipher::TripleDes(key);
 
-  auto challenge = context.sam.TransmitExpecting({entry.code, authMode, 0x00, {input[1], input[2]}, true}, kSamMoreSteps);
+  auto challenge =
+      context.sam.TransmitExpecting({entry.code, authMode, 0x00, {input[1], input[2]}, true}, kSamMoreSteps);
   if (!challenge) return challenge.failure();
   if (challenge->size() != kCipherBlockSize) return Outcome::Marker(kMarkerSamFailed);
   const CipherBlock rndB = ToBlock(cipher.Decrypt(*challenge));
@@ -39,6 +40,6 @@ Outcome RunSamAuthenticateHost(CommandContext& context, const CommandEntry& entr
   if (!answer) return answer.failure();
   if (answer->size() != kCipherBlockSize) return Outcome::Marker(kMarkerSamFailed);
   if (ToBlock(cipher.Decrypt(*answer)) != RotateLeft(*rndA)) return Outcome::Marker(kMarkerAuthFailed);
-  host = Session{true, HalvesEqual(key), ComposeSessionKey(*rndA, rndB), input[1], diversified};
+  host = Session{true, HalvesEqual(key), ComposeSessionKey(*rndA, rndB), input[1]};
   return Outcome::Reply({0x90, 0x00});
 }

@@ -3,13 +3,13 @@
 // and the SAM's block is checked and unwrapped to the APDU response.
 #pragma once
 
+#include <optional>
+#include <span>
+
 #include "desfire/engine_state.h"
 #include "desfire/outcome.h"
 #include "desfire/reader_link.h"
 #include "desfire/sam_frame.h"
-
-#include <optional>
-#include <span>
 
 inline constexpr uint16_t kSamSuccess = 0x9000;
 inline constexpr uint16_t kSamMoreSteps = 0x90AF;  // first steps of the SAM authentications
@@ -18,7 +18,7 @@ struct Apdu {
   uint8_t ins = 0;
   uint8_t p1 = 0;
   uint8_t p2 = 0;
-  ByteString data;       // sent with Lc when not empty
+  ByteString data;  // sent with Lc when not empty
   bool le = false;  // Le 00 follows
 };
 

@@ -26,7 +26,7 @@ Failure SamProtector::VerifyMac(std::span<const uint8_t> data, std::span<const u
 
 Result<ByteString> SamProtector::Decipher(std::span<const uint8_t> cipher, size_t plainLength) {
   ByteString message{static_cast<uint8_t>(plainLength & 0xFF), static_cast<uint8_t>(plainLength >> 8 & 0xFF),
-                static_cast<uint8_t>(plainLength >> 16 & 0xFF)};
+                     static_cast<uint8_t>(plainLength >> 16 & 0xFF)};
   message.insert(message.end(), cipher.begin(), cipher.end());
   return sam_.TransmitExpecting({kSamInsDecipherData, 0x00, 0x00, std::move(message), true});
 }
