@@ -10,7 +10,7 @@ const char* const kCliUsage =
     "       tagwright-cli --port P [options] info\n"
     "       tagwright-cli --port P [options] exec LINE...\n"
     "       tagwright-cli --port P [options] desfire N HEXINPUT\n"
-    "       tagwright-cli --port P [options] firmware FILE.efw --password TEXT [--eeprom]\n"
+    "       tagwright-cli --port P [options] firmware FILE.efw --password TEXT [--eeprom] [--pin PIN]\n"
     "\n"
     "P is a comN alias or a /dev/ path. Without --baud the baud rate and the\n"
     "protocol are detected.\n"
@@ -23,8 +23,15 @@ const char* const kCliUsage =
     "  --trace                  print the traffic on stderr\n"
     "  --timing                 print each response time on stderr\n"
     "  --macro-file F           macros for quoted lines (default ./Tagwright.mac)\n"
+    "  --password-file F        firmware: read the password from the file's first line\n"
+    "  --eeprom                 firmware: also write EEPROM data (registers to factory defaults)\n"
+    "  --pin PIN                firmware: bootloader PIN (8 hex digits) to switch a reader that\n"
+    "                           runs its application firmware (default: $TAGWRIGHT_BOOTLOADER_PIN)\n"
     "\n"
-    "exit status: 0 ok, 1 usage, 2 device or reader failure, 3 a line got no reply\n";
+    "desfire prints an optional result marker (? T R C F X O D S) and the data as hex pairs.\n"
+    "\n"
+    "exit status: 0 ok, 1 usage or input error, 2 device, reader or update failure,\n"
+    "             3 no reply, 4 the card, SAM or engine reported a failure (desfire)\n";
 
 namespace {
 
@@ -92,7 +99,8 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
     } else if (name == "--eeprom") {
       options.eeprom = true;
     } else if (name == "--port" || name == "--baud" || name == "--protocol" || name == "--station" ||
-               name == "--timeout" || name == "--macro-file" || name == "--password") {
+               name == "--timeout" || name == "--macro-file" || name == "--password" || name == "--password-file" ||
+               name == "--pin") {
       const auto value = reader.ValueOf(name, argument);
       if (!value) return fail(std::string(name) + " needs a value");
       if (name == "--port") {
@@ -117,6 +125,10 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
         if (!options.timeoutMs || *options.timeoutMs < 1) return fail("--timeout needs a positive number");
       } else if (name == "--macro-file") {
         options.macroFile = *value;
+      } else if (name == "--password-file") {
+        options.passwordFile = std::string(*value);
+      } else if (name == "--pin") {
+        options.pin = std::string(*value);
       } else {
         options.password = std::string(*value);
       }
@@ -138,8 +150,9 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
   if (options.command == CliCommand::kDesfire && options.arguments.size() != 2) {
     return fail("desfire needs a command number and the input in hex");
   }
-  if (options.command == CliCommand::kFirmware && (options.arguments.size() != 1 || !options.password)) {
-    return fail("firmware needs the image file and --password");
+  if (options.command == CliCommand::kFirmware &&
+      (options.arguments.size() != 1 || options.password.has_value() == options.passwordFile.has_value())) {
+    return fail("firmware needs the image file and one of --password or --password-file");
   }
   return parse;
 }

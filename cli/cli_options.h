@@ -25,6 +25,8 @@ struct CliOptions {
   std::vector<std::string> arguments;    // the command's own arguments
   // firmware
   std::optional<std::string> password;
+  std::optional<std::string> passwordFile;
+  std::optional<std::string> pin;  // bootloader PIN, 8 hexadecimal characters
   bool eeprom = false;
 };
 

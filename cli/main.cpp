@@ -1,8 +1,11 @@
 // tagwright-cli: the terminal language of Tagwright without a window.
 //
 // Exit status: 0 ok, 1 usage or input error, 2 the device cannot be opened,
-// no reader was identified or the device went away, 3 a line got no reply.
+// no reader was identified, the device went away or a firmware update
+// failed, 3 no reply, 4 a DESFire/SAM command reported a failure.
 #include "cli_options.h"
+#include "desfire_command.h"
+#include "firmware_command.h"
 #include "line_runner.h"
 #include "reader_session.h"
 
@@ -89,8 +92,11 @@ int RunWithReader(const CliOptions& options) {
       return PrintInfo(session);
     case CliCommand::kExec:
       return ExecuteLines(session, options);
+    case CliCommand::kDesfire:
+      return RunDesfireCommand(session, options.arguments[0], options.arguments[1], std::cout, std::cerr);
+    case CliCommand::kFirmware:
+      return RunFirmwareUpdate(session, options, std::cout, std::cerr);
     default:
-      std::cerr << "this command is not available yet\n";
       return kExitUsage;
   }
 }

@@ -200,6 +200,94 @@ TEST(Errors, UsageMistakes) {
   }
 }
 
+class Firmware : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "/cli-firmware-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ + "/plain.bin", std::ios::binary) << std::string(5 * 249 - 100, 'p');
+    const ProgramRun efw = simtest::RunProgram(TAGWRIGHT_EFW_PATH, {"--password", "s3cret", dir_ + "/plain.bin"});
+    ASSERT_EQ(efw.exitStatus, kExitOk) << efw.err;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Image() const { return dir_ + "/plain.efw"; }
+
+  std::string dir_;
+};
+
+constexpr const char* kBootloaderOfFiveFrames = "family=bootloader-1,bootloader-frames=5";
+
+TEST_F(Firmware, ImageUpdatesTheBootloader) {
+  SimProcess sim({"--reader", kBootloaderOfFiveFrames});
+  const ProgramRun run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "s3cret", "--eeprom"});
+  EXPECT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "Upload complete!\n");
+  EXPECT_NE(run.err.find("frame 4 of 5"), std::string::npos) << run.err;
+}
+
+TEST_F(Firmware, ApplicationFirmwareIsSwitchedWithThePin) {
+  SimProcess sim({"--reader", "family=polyvant-1.1,bootloader-frames=5,pin=1234ABCD"});
+  ProgramRun run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "s3cret"});
+  EXPECT_EQ(run.exitStatus, kExitDevice);
+  EXPECT_NE(run.err.find("--pin"), std::string::npos) << run.err;
+  run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "s3cret", "--pin", "00000000"});
+  EXPECT_EQ(run.exitStatus, kExitDevice);
+  EXPECT_EQ(run.out, "Error activating Bootloader!\r\nBe sure the PIN Code is correct!\n");
+  run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "s3cret", "--pin", "1234ABCD"});
+  EXPECT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "Upload complete!\n");
+}
+
+TEST_F(Firmware, FailuresEndWithThePagesMessage) {
+  struct Case {
+    const char* fault;
+    const char* message;
+  };
+  for (const Case& c : {Case{"fault bootloader E", "Error during update process!\n\rRetry update process."},
+                        Case{"fault bootloader F", "Frame error!"},
+                        Case{"fault bootloader X", "Firmware type does not match with modul type!"},
+                        Case{"fault bootloader silent 6", "Reader does not respond!"}}) {
+    SimProcess sim({"--reader", kBootloaderOfFiveFrames});
+    sim.control(c.fault);
+    const ProgramRun run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "s3cret"});
+    EXPECT_EQ(run.exitStatus, kExitDevice) << c.fault;
+    EXPECT_EQ(run.out, std::string(c.message) + "\n") << c.fault;
+  }
+}
+
+TEST_F(Firmware, WrongPasswordOrFileSendsNothing) {
+  SimProcess sim({"--reader", kBootloaderOfFiveFrames});
+  ProgramRun run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "wrong"});
+  EXPECT_EQ(run.exitStatus, kExitDevice);
+  EXPECT_EQ(run.out, "Password incorrect or invalid firmware file!\n");
+  std::ofstream(dir_ + "/tiny.efw", std::ios::binary) << "0123456789";
+  run = Cli({"--port", sim.port(), "firmware", dir_ + "/tiny.efw", "--password", "s3cret"});
+  EXPECT_EQ(run.out, "File too small, nothing to update!\n");
+  run = Cli({"--port", sim.port(), "firmware", dir_ + "/missing.efw", "--password", "s3cret"});
+  EXPECT_EQ(run.exitStatus, kExitUsage);
+}
+
+TEST(Desfire, CommandsRunInBothProtocols) {
+  for (const char* protocol : {"ascii", "binary"}) {
+    SimProcess sim({"--reader", std::string("family=polyvant-1.1,auto-start=off,protocol=") + protocol, "--card",
+                    "desfire"});
+    ProgramRun run = Cli({"--port", sim.port(), "desfire", "47", "-"});
+    EXPECT_EQ(run.exitStatus, kExitOk) << protocol << run.err;
+    run = Cli({"--port", sim.port(), "desfire", "11", "-"});
+    EXPECT_EQ(run.exitStatus, kExitOk) << protocol << run.err;
+    EXPECT_EQ(run.out.rfind("00 ", 0), 0u) << protocol << ": " << run.out;
+    run = Cli({"--port", sim.port(), "desfire", "21", "000000FFFFFF"});
+    EXPECT_EQ(run.out, "R\n") << protocol;
+    EXPECT_EQ(run.exitStatus, 4);
+    run = Cli({"--port", sim.port(), "desfire", "40", "-"});
+    EXPECT_EQ(run.out, "?\n") << protocol;
+    EXPECT_EQ(run.exitStatus, kExitUsage);
+    run = Cli({"--port", sim.port(), "desfire", "9", "112233"});
+    EXPECT_EQ(run.out, "D A0\n") << protocol << ": select an application that does not exist";
+  }
+}
+
 TEST(Ports, NamedPortsAreListedFirst) {
   SimProcess sim;
   const ProgramRun run = Cli({"ports"}, {"TAGWRIGHT_PORTS=" + sim.port()});

@@ -185,6 +185,10 @@ int32_t ReaderFirmwareBegin(CReaderClass* reader, const uint8_t* image, int32_t 
 void ReaderFirmwareRestart();
 uint8_t ReaderFirmwareSendBlock(CReaderClass* reader);
 
+// The 16-byte key of a firmware password: its first 16 characters, filled up
+// with zero bytes.
+void ReaderFirmwareKeyFromPassword(const char* password, uint8_t* key);
+
 // --- DES service ------------------------------------------------------------
 
 // Flags of the DES service.

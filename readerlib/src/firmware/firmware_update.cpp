@@ -76,6 +76,12 @@ int32_t ReaderFirmwareBegin(CReaderClass* reader, const uint8_t* image, int32_t 
   return static_cast<int32_t>(candidate.RecordCount());
 }
 
+void ReaderFirmwareKeyFromPassword(const char* password, uint8_t* key) {
+  if (key == nullptr) return;
+  const FirmwareKey derived = FirmwareKeyFromPassword(password != nullptr ? password : "");
+  std::copy(derived.begin(), derived.end(), key);
+}
+
 void ReaderFirmwareRestart() {
   if (update.image) update.image->Restart();
   update.firstFrame = true;

@@ -1,0 +1,117 @@
+#include "desfire_command.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "controls/hex_convert.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitInput = 1;
+constexpr int kExitNoReply = 3;
+constexpr int kExitFailure = 4;
+constexpr std::string_view kMarkers = "?TRCFXODS";
+
+bool IsHexText(std::string_view text) {
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return text.size() % 2 == 0;
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// The output as the engine gives it, split into marker and data bytes. In
+// the ASCII protocol a marker makes the hex text's length odd.
+struct Output {
+  char marker = 0;
+  std::string data;  // bytes
+};
+
+Output AsciiOutput(std::string_view text) {
+  Output output;
+  if (text.size() % 2 == 1 && kMarkers.find(text.front()) != std::string_view::npos) {
+    output.marker = text.front();
+    text.remove_prefix(1);
+  }
+  output.data = HexPairsToBytes(text);
+  return output;
+}
+
+// The binary output cannot tell a marker from a data byte by its form; a
+// marker stands alone, or "D" leads a card reply and "S" a status word.
+Output BinaryOutput(const uint8_t* counted) {
+  Output output;
+  std::string bytes(reinterpret_cast<const char*>(counted + 1), counted[0]);
+  if (!bytes.empty() && kMarkers.find(bytes.front()) != std::string_view::npos) {
+    const char first = bytes.front();
+    const bool marker = bytes.size() == 1 || (first == 'D' && bytes.size() >= 2) || (first == 'S' && bytes.size() == 3);
+    if (marker) {
+      output.marker = first;
+      bytes.erase(0, 1);
+    }
+  }
+  output.data = std::move(bytes);
+  return output;
+}
+
+void Print(const Output& output, std::ostream& out) {
+  std::string line;
+  if (output.marker != 0) line += output.marker;
+  for (char byte : output.data) {
+    if (!line.empty()) line += ' ';
+    line += ByteToHex(static_cast<uint8_t>(byte));
+  }
+  out << line << '\n';
+}
+
+int ExitStatusOf(char marker) {
+  if (marker == 0) return kExitOk;
+  if (marker == '?') return kExitInput;
+  if (marker == 'T') return kExitNoReply;
+  return kExitFailure;
+}
+
+}  // namespace
+
+int RunDesfireCommand(ReaderSession& session, std::string_view number, std::string_view hexInput, std::ostream& out,
+                      std::ostream& err) {
+  unsigned command = 0;
+  const auto parsed = std::from_chars(number.data(), number.data() + number.size(), command);
+  if (parsed.ec != std::errc{} || parsed.ptr != number.data() + number.size() || command > 255) {
+    err << "the DESFire command number is a decimal number (0-67)\n";
+    return kExitInput;
+  }
+  if (hexInput == "-") hexInput = {};
+  if (!IsHexText(hexInput) || hexInput.size() > 2 * 255) {
+    err << "the input is hexadecimal text of at most 255 bytes (\"-\" for none)\n";
+    return kExitInput;
+  }
+
+  std::array<uint8_t, kReaderReplySize> output{};
+  if (session.Ascii()) {
+    const std::string input = Upper(hexInput);
+    ReaderDesfireCommand(session.Reader(), static_cast<uint8_t>(command), reinterpret_cast<const uint8_t*>(input.c_str()),
+                         output.data());
+    const Output result = AsciiOutput(reinterpret_cast<const char*>(output.data()));
+    Print(result, out);
+    return ExitStatusOf(result.marker);
+  }
+  const std::string bytes = HexPairsToBytes(hexInput);
+  std::vector<uint8_t> input{static_cast<uint8_t>(bytes.size())};
+  input.insert(input.end(), bytes.begin(), bytes.end());
+  ReaderDesfireCommand(session.Reader(), static_cast<uint8_t>(command), input.data(), output.data());
+  const Output result = BinaryOutput(output.data());
+  Print(result, out);
+  return ExitStatusOf(result.marker);
+}
