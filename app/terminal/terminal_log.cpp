@@ -78,6 +78,12 @@ CTerminalLog::CTerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
 
 void CTerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte) {
   if (asBytes ? length <= 0 : (text == nullptr || text[0] == '\0')) return;
+  // The message's runs reach the pane's layout as one change. Laid out run by
+  // run, a line that wraps would first be the widest line of the log and
+  // then shrink, and a shrinking widest line makes the layout measure every
+  // line of the log again: each print would cost more than the one before.
+  QTextCursor message(m_pane.document());
+  message.beginEditBlock();
   AppendRun(QString::fromLatin1(m_pendingRemark.data(), static_cast<qsizetype>(m_pendingRemark.size())), kColourGreen,
             false);
   m_pendingRemark.clear();
@@ -89,6 +95,7 @@ void CTerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t 
     AppendRun(display.main, colour, display.textColumn.isEmpty());
     if (!display.textColumn.isEmpty()) AppendRun(display.textColumn, kColourNavy, true);
   }
+  message.endEditBlock();
   // The caret goes to the start of the last line, so the pane shows the end.
   QTextCursor caret(m_pane.document()->lastBlock());
   m_pane.setTextCursor(caret);

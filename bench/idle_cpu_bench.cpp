@@ -1,0 +1,73 @@
+// Processor time the desktop program uses while it sits idle with a reader
+// open: the terminal's 10 ms poll runs, nothing arrives. Target: under 2 % of
+// one core. The program is built in-process exactly as main() builds it and
+// opens a simulated Polyvant 1.1 reader; then the event loop runs for a while
+// and the process's own CPU time is compared with the wall-clock time.
+#include <sys/resource.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/main_frame.h"
+#include "shell/message_boxes.h"
+#include "shell/reader_config_app.h"
+#include "sim_process.h"
+
+namespace {
+
+constexpr auto kIdleTime = std::chrono::seconds(20);
+
+// Boxes would wait for a click that never comes; their texts go to stderr.
+class PrintedMessageBoxes final : public MessageBoxes {
+ public:
+  void Error(const QString& text) override { Print(text); }
+  void ErrorWithCaption(const QString&, const QString& text) override { Print(text); }
+  void Message(const QString&, const QString& text) override { Print(text); }
+  bool AskYesNo(const QString&, const QString& text) override {
+    Print(text);
+    return false;
+  }
+
+ private:
+  static void Print(const QString& text) { std::fprintf(stderr, "idle_cpu_bench: %s\n", qPrintable(text)); }
+};
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  simtest::SimProcess sim({"--reader", "family=polyvant-1.1", "--card", "mifare1k"});
+  setenv("TAGWRIGHT_PORTS", sim.port().c_str(), 1);
+  QApplication application(argc, argv);
+  PrintedMessageBoxes boxes;
+  ReplaceMessageBoxes(&boxes);
+  CReaderConfigApp program;
+  program.InitInstance();
+  program.MainFrame().Action(CMainFrame::Command::OpenClose)->trigger();
+  if (!program.Connection().State().readerOpen) {
+    std::fprintf(stderr, "idle_cpu_bench: the simulated reader did not open\n");
+    return 1;
+  }
+
+  const double cpuBefore = ProcessCpuSeconds();
+  const auto wallBefore = std::chrono::steady_clock::now();
+  QTimer::singleShot(kIdleTime, &application, &QCoreApplication::quit);
+  QApplication::exec();
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+
+  std::printf("idle with a reader open and the 10 ms poll running, %.0f s:\n", wall);
+  std::printf("  CPU time %.3f s = %.2f %% of one core (target: under 2 %%)\n", cpu, 100.0 * cpu / wall);
+  return 0;
+}
