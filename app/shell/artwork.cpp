@@ -1,6 +1,7 @@
 #include "shell/artwork.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -201,16 +202,18 @@ QPixmap LedPixmap(LedState state) {
 }
 
 QPixmap LogoWordMark() {
-  QPixmap pixmap = TransparentPixmap(150, 50);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  DrawWaves(p, QPointF(8, 25), 6, kAccent, 2.5);
   QFont font;
   font.setPixelSize(26);
   font.setBold(true);
+  const QString name = QStringLiteral("Tagwright");
+  constexpr int kTextLeft = 34;
+  QPixmap pixmap = TransparentPixmap(kTextLeft + QFontMetrics(font).horizontalAdvance(name) + 4, 50);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  DrawWaves(p, QPointF(8, 25), 6, kAccent, 2.5);
   p.setFont(font);
   p.setPen(kInk);
-  p.drawText(QRect(34, 0, 116, 50), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Tagwright"));
+  p.drawText(QRect(kTextLeft, 0, pixmap.width() - kTextLeft, 50), Qt::AlignVCenter | Qt::AlignLeft, name);
   return pixmap;
 }
 

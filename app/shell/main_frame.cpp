@@ -159,6 +159,7 @@ void CMainFrame::CreateActions() {
     // The accelerators work in every window of the program.
     action->setShortcutContext(Qt::ApplicationShortcut);
     action->setStatusTip(StatusText(spec.prompt));
+    action->setWhatsThis(StatusText(spec.prompt));
     action->setToolTip(ToolTip(spec.prompt));
     if (spec.image) action->setIcon(ToolIcon(*spec.image));
     addAction(action);
@@ -201,6 +202,9 @@ void CMainFrame::CreateMainToolBar() {
 }
 
 void CMainFrame::CreateConnectionToolBar() {
+  // A row of its own: beside the main toolbar the device list would push
+  // the Open / Close button out of a window sized to its view.
+  addToolBarBreak();
   m_connectionToolBar = addToolBar(QStringLiteral("Connection"));
   m_connectionToolBar->setObjectName(QStringLiteral("connectionToolBar"));
   m_connectionToolBar->setMovable(false);

@@ -1,6 +1,7 @@
 // Start-up state of the main window: title, disabled commands, device list,
 // window placement, and the rules that follow the selected device.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <filesystem>
 
 #include "connection/serial_tools.h"
+#include "settings/settings_text.h"
+#include "settings/settings_writer.h"
 #include "gui_test_support.h"
 #include "shell/about_dlg.h"
 #include "shell/main_frame.h"
@@ -39,6 +42,7 @@ class MainWindowTest : public QObject {
   void accelerationKeysOfDisabledCommandsDoNothing();
   void terminalCommandFollowsTheWindow();
   void aboutTextNamesBothVersions();
+  void terminalSettingsSectionIsWrittenAndRead();
 
  private:
   std::unique_ptr<simtest::SimProcess> m_sim;
@@ -174,6 +178,36 @@ void MainWindowTest::aboutTextNamesBothVersions() {
   const QString text = AboutText();
   QVERIFY2(text.startsWith(QStringLiteral(" Tagwright Version 4.0.0.0\n\n ")), qPrintable(text));
   QVERIFY2(text.endsWith(QStringLiteral("\n\n Reader DLL Version 4.0.0 used.")), qPrintable(text));
+}
+
+void MainWindowTest::terminalSettingsSectionIsWrittenAndRead() {
+  CDialogTerminal& terminal = m_program->Terminal();
+  CSerialTools& tools = m_program->SerialTools();
+  terminal.findChild<QCheckBox*>(QStringLiteral("loop"))->setChecked(true);
+  terminal.findChild<QCheckBox*>(QStringLiteral("hideRemarks"))->setChecked(true);
+  tools.SetBroadcast(true);
+  settings::SettingsWriter writer;
+  terminal.WriteSettings(writer);
+  QCOMPARE(QString::fromStdString(writer.text()),
+           QStringLiteral("[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 1\r\nLoop = 1\r\n"
+                          "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 3\r\n\r\n"));
+
+  const std::string text =
+      "[Register]\r\nRegister_0_0 = 01\r\n[ Terminal ]\r\nloop=0\r\nHighSpeedSelect = 1\r\nAutomaticSend = 1\r\n"
+      "LogTiming = 1\r\nUnknown = 5\r\n[Terminal]\r\nDebugOutput = 1\r\n";
+  const auto section = settings::SettingsSection::Find(text, "Terminal");
+  QVERIFY(section);
+  terminal.LoadSettings(*section);
+  QVERIFY(!terminal.findChild<QCheckBox*>(QStringLiteral("loop"))->isChecked());
+  QVERIFY(terminal.findChild<QCheckBox*>(QStringLiteral("hideRemarks"))->isChecked());  // not in the section
+  QVERIFY(terminal.findChild<QCheckBox*>(QStringLiteral("automaticSend"))->isChecked());
+  QVERIFY(tools.LogTiming());
+  QVERIFY(!tools.DebugOutput());  // only the first Terminal section counts
+  QCOMPARE(tools.HighspeedSpeed(), CSerialTools::Speed::k212);
+
+  const auto other = settings::SettingsSection::Find("[Terminal]\r\nHighSpeedSelect = 9\r\n", "Terminal");
+  terminal.LoadSettings(*other);
+  QCOMPARE(tools.HighspeedSpeed(), CSerialTools::Speed::k106);
 }
 
 QTEST_MAIN(MainWindowTest)
