@@ -38,18 +38,10 @@ QPlainTextEdit& BuildForm(Ui::CDialogTerminal& ui, QWidget* window) {
   return *ui.logPane;
 }
 
-// Rates of the highspeed select as the settings file numbers them.
+// The settings file numbers the highspeed-select rates like the radio
+// buttons (0 = 106 ... 3 = 848 kBaud); any other number means 106.
 CSerialTools::Speed SpeedOfSetting(int value) {
-  switch (value) {
-    case 1:
-      return CSerialTools::Speed::k212;
-    case 2:
-      return CSerialTools::Speed::k424;
-    case 3:
-      return CSerialTools::Speed::k848;
-    default:
-      return CSerialTools::Speed::k106;
-  }
+  return value >= 1 && value <= 3 ? static_cast<CSerialTools::Speed>(value) : CSerialTools::Speed::k106;
 }
 
 }  // namespace
