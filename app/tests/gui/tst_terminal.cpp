@@ -261,6 +261,17 @@ void TerminalTest::binaryReplyWithStatusByteAndRedLed() {
   QTRY_VERIFY_WITH_TIMEOUT(!led.isEmpty(), kReplyWaitMs);
   QCOMPARE(led.at(0).at(0).value<LedState>(), LedState::Red);
   QTRY_VERIFY_WITH_TIMEOUT(LogHas(QStringLiteral("03 ? '?'")), kReplyWaitMs);
+
+  // Data go as bytes, one per pair of digits; "<cr>" is the byte 0Dh.
+  History();
+  m_program->SendLine(QStringLiteral("read block:0 4"));
+  m_program->SendLine(QStringLiteral("xyz:41<cr>42"));
+  QStringList sent;
+  QTRY_VERIFY2_WITH_TIMEOUT((sent += History()).size() >= 2, qPrintable(sent.join(' ')), kReplyWaitMs);
+  QCOMPARE(sent.value(0), QStringLiteral("rb04"));
+  // The reader takes the leading "x" of the payload "xyz" 41 0D 42 as its
+  // command and shows the rest in hexadecimal.
+  QCOMPARE(sent.value(1), QStringLiteral("x797A410D42"));
 }
 
 QTEST_MAIN(TerminalTest)
