@@ -6,6 +6,11 @@
 #include <QWidget>
 #include <cstdint>
 
+namespace settings {
+class SettingsSection;
+class SettingsWriter;
+}  // namespace settings
+
 class CViewBase : public QWidget {
   Q_OBJECT
 
@@ -24,6 +29,12 @@ class CViewBase : public QWidget {
   virtual void SetDefaults() = 0;
   // Enables or disables the page's controls for the current connection.
   virtual void UpdateControls() = 0;
+
+  // The settings file: a page writes its section from its controls as they
+  // stand, and reads it back into them. A page without a section (the RC632
+  // page) writes and reads nothing.
+  virtual void WriteSettings(settings::SettingsWriter& /*writer*/) const {}
+  virtual void LoadSettings(const settings::SettingsSection& /*section*/) {}
 
  signals:
   // A page that sets the Apply button became visible.
