@@ -87,6 +87,25 @@ TEST(Detection, FirstFourRatesOnlyWithFlagBit2) {
   EXPECT_EQ(ReaderLastOpenError(), 0) << "the port opened; no reader answered";
 }
 
+// Every combination of the detection flags finds a binary reader at the
+// fourth rate of the probing order; the ASCII protocol is always probed
+// with "pr", the binary one with "g" when bit 0 is set. (A scan probe whose
+// reply begins with 00h waits for a second reply, so a reader that puts a
+// status byte 00h in front of its station ID is found by "pr" only.)
+TEST(Detection, EveryFlagCombination) {
+  SimProcess sim({"--reader", ReaderSpec("gemel-2.3", {57600, kProtocolBinary, false}, "station=3C")});
+  for (uint8_t flags : {1, 2, 3, 5, 6, 7}) {
+    CCommClass* channel = ReaderOpenPort(sim.port().c_str(), flags, nullptr);
+    ASSERT_NE(channel, nullptr) << "flags " << int(flags);
+    EXPECT_EQ(ReaderGetBaudRate(channel), 57600) << "flags " << int(flags);
+    EXPECT_EQ(ReaderGetProtocol(channel), kProtocolBinary) << "flags " << int(flags);
+    CReaderClass* reader = ReaderIdentify(channel, 0x3C, 0);
+    EXPECT_EQ(ReaderGetFrameKind(reader), 1) << "flags " << int(flags);
+    ReaderRelease(reader);
+    ReaderClosePort(channel);
+  }
+}
+
 TEST(ManualOpen, SettingsGiveRateAndProtocol) {
   SimProcess sim({"--reader", ReaderSpec("gemel-2.3", {57600, kProtocolBinary, false})});
   const ReaderPortSettings settings{57600, kProtocolBinary};
