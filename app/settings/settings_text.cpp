@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 
+#include "settings/key_protection.h"
 #include "settings/text_pieces.h"
 
 namespace settings {
@@ -68,7 +69,7 @@ std::optional<SettingsSection> SettingsSection::Find(std::string_view text, std:
   std::string_view rest = text;
   while (const std::optional<std::string_view> piece = fileio::NextPiece(rest, kHeadingSeparators)) {
     if (MatchesWithoutBlanks(*piece, name)) {
-      return SettingsSection(fileio::NextPiece(rest, kHeadingSeparators).value_or(std::string_view{}));
+      return SettingsSection(fileio::NextPiece(rest, kHeadingSeparators).value_or(std::string_view{}), name);
     }
   }
   return std::nullopt;
@@ -83,7 +84,16 @@ std::optional<std::string> SettingsSection::Value(std::string_view key) const {
     if (MatchesWithoutBlanks(*candidate, key)) found = value;
   }
   if (!found) return std::nullopt;
-  return WithoutBlanks(*found);
+  std::string value = WithoutBlanks(*found);
+  if (protection_ && IsKeyEntry(name_, key)) return Unprotected(key, std::move(value));
+  return value;
+}
+
+std::optional<std::string> SettingsSection::Unprotected(std::string_view key, std::string stored) const {
+  fileio::Result<std::string> plain = protection_->Unprotect(stored);
+  if (plain) return std::move(plain).value();
+  failures_->push_back({name_, std::string(key), plain.failure()});
+  return std::nullopt;
 }
 
 std::optional<int> SettingsSection::Number(std::string_view key) const {

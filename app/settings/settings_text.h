@@ -18,11 +18,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/file_io.h"
 #include "settings/file_result.h"
 
 namespace settings {
+
+class KeyProtection;
 
 // The sections in the order the file holds them.
 inline constexpr std::array<std::string_view, 12> kSectionNames = {
@@ -64,6 +67,13 @@ fileio::Result<std::string> ReadSettingsFile(const std::filesystem::path& path);
 // the range of int are clamped.
 int ParseDecimal(std::string_view text);
 
+// A key entry whose protected value could not be read back.
+struct KeyEntryFailure {
+  std::string section;
+  std::string key;
+  fileio::Error error;
+};
+
 // The entries of one section of the loaded settings text.
 class SettingsSection {
  public:
@@ -72,7 +82,17 @@ class SettingsSection {
   // that ends the text gives an empty section.
   static std::optional<SettingsSection> Find(std::string_view text, std::string_view name);
 
-  explicit SettingsSection(std::string_view body) : body_(body) {}
+  explicit SettingsSection(std::string_view body, std::string_view name = {}) : body_(body), name_(name) {}
+
+  // From now on Value() of a key entry of this section gives the value
+  // unprotected. A value that cannot be unprotected (saved under another
+  // account, altered) gives nothing, so its control keeps its text, and is
+  // added to `failures`. Values in the clear from older files pass as they
+  // stand. Without this, values are given as stored.
+  void UnprotectKeysWith(KeyProtection& protection, std::vector<KeyEntryFailure>& failures) {
+    protection_ = &protection;
+    failures_ = &failures;
+  }
 
   // The value of `key` (letter case and blanks ignored) with its blanks
   // removed, or nothing when absent. When the key occurs more than once the
@@ -86,7 +106,12 @@ class SettingsSection {
   // Each lookup walks the body once. A page looks up a fixed number of
   // keys, so loading stays linear in the file size without building an
   // index whose size an odd file could inflate.
+  std::optional<std::string> Unprotected(std::string_view key, std::string stored) const;
+
   std::string body_;
+  std::string name_;
+  KeyProtection* protection_ = nullptr;
+  std::vector<KeyEntryFailure>* failures_ = nullptr;
 };
 
 }  // namespace settings

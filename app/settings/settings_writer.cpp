@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "controls/hex_convert.h"
+#include "settings/key_protection.h"
+#include "settings/settings_text.h"
 
 namespace settings {
 namespace {
@@ -13,6 +15,7 @@ constexpr std::string_view kStructuralCharacters = "[]=\r\n";
 }  // namespace
 
 void SettingsWriter::Heading(std::string_view section) {
+  section_ = section;
   text_ += '[';
   text_ += section;
   text_ += ']';
@@ -25,7 +28,21 @@ void SettingsWriter::Text(std::string_view key, std::string_view value) {
   for (char c : value) {
     if (kStructuralCharacters.find(c) == std::string_view::npos) carried += c;
   }
-  Entry(key, carried);
+  if (protection_ && IsKeyEntry(section_, key)) {
+    ProtectedEntry(key, carried);
+  } else {
+    Entry(key, carried);
+  }
+}
+
+void SettingsWriter::ProtectedEntry(std::string_view key, std::string_view plain) {
+  fileio::Result<std::string> sealed = protection_->Protect(plain);
+  if (sealed) {
+    Entry(key, sealed.value());
+    return;
+  }
+  if (!keyFailure_) keyFailure_ = sealed.failure();
+  Entry(key, {});
 }
 
 void SettingsWriter::Number(std::string_view key, int value) { Entry(key, std::to_string(value)); }

@@ -6,20 +6,31 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "settings/file_result.h"
+
 namespace settings {
+
+class KeyProtection;
 
 class SettingsWriter {
  public:
+  // From now on the values of key entries (kKeyEntries of settings_text.h)
+  // are written protected. Without this the writer takes every value as
+  // given, which suits values that are protected already.
+  void ProtectKeysWith(KeyProtection& protection) { protection_ = &protection; }
+
   // "[Name]"
   void Heading(std::string_view section);
 
   // "Key = text". An empty text still gets the blank after "=", which is what
   // makes an empty value read back as empty. Characters the format cannot
   // carry ("[", "]", "=", CR, LF) are left out: kept, they would split the
-  // entry on loading and hide the sections after it.
+  // entry on loading and hide the sections after it. A key entry of the
+  // current section is protected when ProtectKeysWith was called.
   void Text(std::string_view key, std::string_view value);
 
   // "Key = 12", also for check states (0, 1) and list indexes (-1 = none).
@@ -33,10 +44,18 @@ class SettingsWriter {
 
   const std::string& text() const { return text_; }
 
+  // The first key entry that could not be protected; it was written with an
+  // empty value, so a text with a failure must not be saved.
+  const std::optional<fileio::Error>& KeyFailure() const { return keyFailure_; }
+
  private:
   void Entry(std::string_view key, std::string_view value);
+  void ProtectedEntry(std::string_view key, std::string_view plain);
 
   std::string text_;
+  std::string section_;
+  KeyProtection* protection_ = nullptr;
+  std::optional<fileio::Error> keyFailure_;
 };
 
 }  // namespace settings

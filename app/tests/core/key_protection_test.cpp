@@ -141,6 +141,58 @@ TEST_F(KeyProtectionTest, ProtectedValueSurvivesTheSettingsLoader) {
   EXPECT_EQ(protection_.Unprotect(section->Value("AdminKey").value()).value(), "");
 }
 
+TEST_F(KeyProtectionTest, WriterProtectsOnlyTheKeyEntriesOfTheirOwnSections) {
+  settings::SettingsWriter writer;
+  writer.ProtectKeysWith(protection_);
+  writer.Heading("StandardOperations");
+  writer.Text("Sector", "01");
+  writer.Text("Key", "A0A1A2A3A4A5");
+  writer.Heading("MyD-S");
+  writer.Text("AuthData", "040003000000000000000000");  // a key entry only on the DESFire page
+  writer.Heading("KeyManagement");
+  writer.Text("KeyData", "");
+  ASSERT_FALSE(writer.KeyFailure());
+  const std::string& text = writer.text();
+  EXPECT_EQ(text.find("A0A1A2A3A4A5"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sector = 01\r\nKey = TWP1:"), std::string::npos) << text;
+  EXPECT_NE(text.find("AuthData = 040003000000000000000000\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("KeyData = \r\n"), std::string::npos) << text;
+}
+
+TEST_F(KeyProtectionTest, WriterThatCannotProtectWritesNoKeyAndSaysWhy) {
+  ASSERT_TRUE(protection_.Protect("A0"));
+  ::chmod(KeyFile().c_str(), 0644);
+  KeyProtection unsafe(KeyFile());
+  settings::SettingsWriter writer;
+  writer.ProtectKeysWith(unsafe);
+  writer.Heading("Ticketing");
+  writer.Text("Key", "A0A1A2A3A4A5");
+  writer.Text("Block", "04");
+  ASSERT_TRUE(writer.KeyFailure());
+  EXPECT_NE(writer.KeyFailure()->message.find("chmod 600"), std::string::npos) << writer.KeyFailure()->message;
+  EXPECT_EQ(writer.text(), "[Ticketing]\r\nKey = \r\nBlock = 04\r\n");
+}
+
+TEST_F(KeyProtectionTest, SectionUnprotectsKeysAndReportsTheOnesItCannotRead) {
+  const std::string sealed = protection_.Protect("A0A1A2A3A4A5").value();
+  std::string altered = sealed;
+  altered.back() = altered.back() == '0' ? '1' : '0';
+  const std::string text = "[ wie GAND ]\r\nUserKey = " + sealed + "\r\nAdminKey = " + altered +
+                           "\r\nLoginKey = 7A93D1E6520C\r\nUserSector = " + sealed + "\r\n";
+  auto section = settings::SettingsSection::Find(text, "Wiegand");
+  ASSERT_TRUE(section);
+  std::vector<settings::KeyEntryFailure> failures;
+  section->UnprotectKeysWith(protection_, failures);
+  EXPECT_EQ(section->Value("userkey"), "A0A1A2A3A4A5");
+  EXPECT_EQ(section->Value("AdminKey"), std::nullopt);
+  EXPECT_EQ(section->Value("LoginKey"), "7A93D1E6520C") << "a key in the clear from an older file";
+  EXPECT_EQ(section->Value("UserSector"), sealed) << "not a key entry";
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].section, "Wiegand");
+  EXPECT_EQ(failures[0].key, "AdminKey");
+  EXPECT_NE(failures[0].error.message.find("cannot be read"), std::string::npos) << failures[0].error.message;
+}
+
 class DefaultKeyFile : public testing::Test {
  protected:
   void SetUp() override {
