@@ -28,6 +28,7 @@ set(TAGWRIGHT_GUI_SOURCES
   controls/hex_edit.cpp
   controls/hex_text_filter.cpp
   controls/list_ctrl_edit_sub_item.cpp
+  pages/page_controls.cpp
   pages/view_desfire.cpp
   pages/view_firmware.cpp
   pages/view_iso_commands.cpp
@@ -40,6 +41,8 @@ set(TAGWRIGHT_GUI_SOURCES
   pages/view_wiegand.cpp
   pcsc/view_7x40_rc632.cpp
   register/view_register.cpp
+  settings/card_key_settings.cpp
+  settings/page_section.cpp
   terminal/dialog_terminal.cpp
   terminal/log_view_file.cpp
   terminal/terminal_log.cpp

@@ -1,6 +1,7 @@
-// Tab page: DESFire cards, with and without a SAM.
-// The page's controls arrive with its own feature; until then it is an
-// empty form that takes part in the tab lifecycle.
+// Tab page "DESFire": DESFire cards, with and without a SAM.
+// The page's buttons arrive with its own feature; today it holds the inputs
+// that the settings file keeps, with their defaults, and the command list
+// with the data each command takes.
 #pragma once
 
 #include <memory>
@@ -19,9 +20,14 @@ class CViewDESFire : public CViewBase {
   ~CViewDESFire() override;
 
   void ApplySettings() override {}
-  void SetDefaults() override {}
+  void SetDefaults() override;
   void UpdateControls() override {}
 
+  void WriteSettings(settings::SettingsWriter& writer) const override;
+  void LoadSettings(const settings::SettingsSection& section) override;
+
  private:
+  void ShowDataHelp(int command);
+
   std::unique_ptr<Ui::CViewDESFire> m_ui;
 };

@@ -1,6 +1,6 @@
 // Tab page: ISO 14443 and ISO 15693 low-level commands.
-// The page's controls arrive with its own feature; until then it is an
-// empty form that takes part in the tab lifecycle.
+// The page's buttons arrive with its own feature; today it holds the inputs
+// that the settings file keeps, with their defaults.
 #pragma once
 
 #include <memory>
@@ -21,6 +21,9 @@ class CViewIsoCommands : public CViewBase {
   void ApplySettings() override {}
   void SetDefaults() override {}
   void UpdateControls() override {}
+
+  void WriteSettings(settings::SettingsWriter& writer) const override;
+  void LoadSettings(const settings::SettingsSection& section) override;
 
  private:
   std::unique_ptr<Ui::CViewIsoCommands> m_ui;

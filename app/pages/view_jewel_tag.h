@@ -1,6 +1,6 @@
 // Tab page: Jewel tags.
-// The page's controls arrive with its own feature; until then it is an
-// empty form that takes part in the tab lifecycle.
+// The page's buttons arrive with its own feature; today it holds the inputs
+// that the settings file keeps, with their defaults.
 #pragma once
 
 #include <memory>
@@ -19,8 +19,11 @@ class CViewJewelTag : public CViewBase {
   ~CViewJewelTag() override;
 
   void ApplySettings() override {}
-  void SetDefaults() override {}
+  void SetDefaults() override;
   void UpdateControls() override {}
+
+  void WriteSettings(settings::SettingsWriter& writer) const override;
+  void LoadSettings(const settings::SettingsSection& section) override;
 
  private:
   std::unique_ptr<Ui::CViewJewelTag> m_ui;

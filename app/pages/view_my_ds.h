@@ -1,6 +1,7 @@
-// Tab page: my-d S cards.
-// The page's controls arrive with its own feature; until then it is an
-// empty form that takes part in the tab lifecycle.
+// Tab page "my-d": my-d S memory cards.
+// The page's buttons arrive with its own feature; today it holds the inputs
+// that the settings file keeps, with their defaults, and tells what data
+// the chosen command takes.
 #pragma once
 
 #include <memory>
@@ -19,9 +20,14 @@ class CViewMyDS : public CViewBase {
   ~CViewMyDS() override;
 
   void ApplySettings() override {}
-  void SetDefaults() override {}
+  void SetDefaults() override;
   void UpdateControls() override {}
 
+  void WriteSettings(settings::SettingsWriter& writer) const override;
+  void LoadSettings(const settings::SettingsSection& section) override;
+
  private:
+  void ShowDataHelp();
+
   std::unique_ptr<Ui::CViewMyDS> m_ui;
 };

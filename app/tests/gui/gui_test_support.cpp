@@ -51,6 +51,10 @@ ProgramUnderTest::ProgramUnderTest(const std::vector<std::string>& ports, const 
   std::string portList;
   for (const std::string& port : ports) portList += (portList.empty() ? "" : ":") + port;
   setenv("TAGWRIGHT_PORTS", portList.c_str(), 1);
+  // The program keeps per-user files (card keys, the settings key); a test
+  // must never touch the user's own.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) m_previousConfigHome = QString::fromLocal8Bit(config);
+  setenv("XDG_CONFIG_HOME", QFile::encodeName(m_directory.filePath(QStringLiteral("config"))).constData(), 1);
   QDir::setCurrent(m_directory.path());
   if (!macroFileText.isEmpty()) {
     QFile file(m_directory.filePath(QStringLiteral("Tagwright.mac")));
@@ -63,6 +67,11 @@ ProgramUnderTest::ProgramUnderTest(const std::vector<std::string>& ports, const 
 ProgramUnderTest::~ProgramUnderTest() {
   m_app.reset();
   QDir::setCurrent(m_previousDirectory);
+  if (m_previousConfigHome) {
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(*m_previousConfigHome).constData(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 CMainFrame& ProgramUnderTest::Frame() const { return m_app->MainFrame(); }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,12 +89,16 @@ class ProgramUnderTest {
   // Types a line into the terminal's command field and presses Enter.
   void SendLine(const QString& line) const;
   QString WorkingDirectory() const { return m_directory.path(); }
+  // The program's per-user configuration folder ($XDG_CONFIG_HOME) while it
+  // runs: "config" in the working directory.
+  QString ConfigHome() const { return m_directory.filePath(QStringLiteral("config")); }
 
   RecordingMessageBoxes boxes;
 
  private:
   QTemporaryDir m_directory;
   QString m_previousDirectory;
+  std::optional<QString> m_previousConfigHome;
   std::unique_ptr<CReaderConfigApp> m_app;
 };
 
