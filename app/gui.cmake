@@ -40,6 +40,7 @@ set(TAGWRIGHT_GUI_SOURCES
   pages/view_ticketing.cpp
   pages/view_wiegand.cpp
   pcsc/view_7x40_rc632.cpp
+  register/edit_register.cpp
   register/view_register.cpp
   settings/card_key_settings.cpp
   settings/page_section.cpp

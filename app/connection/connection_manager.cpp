@@ -82,6 +82,12 @@ void CConnectionManager::ResetCommunication() {
 
 void CConnectionManager::SetReceiveMode(uint8_t mode) { ReaderSetReceiveMode(m_state.channel, mode); }
 
+void CConnectionManager::TakeOverCommSettings(uint8_t protocol, int32_t baudRate) {
+  m_state.asciiProtocol = protocol == kProtocolAscii;
+  ReaderSetProtocol(m_state.channel, protocol);
+  ReaderSetBaudRate(m_state.channel, baudRate);
+}
+
 int32_t CConnectionManager::Timeout() const { return ReaderGetTimeout(m_state.channel); }
 
 void CConnectionManager::SetTimeout(int32_t timeoutMs) {

@@ -47,6 +47,9 @@ class CConnectionManager {
   // Clears a continuous read and the channel's buffers.
   void ResetCommunication();
   void SetReceiveMode(uint8_t mode);
+  // The reader now talks with these settings (after the register page's
+  // Apply Settings): the open channel follows it.
+  void TakeOverCommSettings(uint8_t protocol, int32_t baudRate);
 
   // Reply time-out of the open channel, or the default for later channels.
   int32_t Timeout() const;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "connection/serial_tools.h"
+#include "register/edit_register.h"
 #include "shell/main_frame.h"
 #include "shell/reader_config_view.h"
 #include "shell/version_info.h"
@@ -40,6 +41,9 @@ bool CReaderConfigApp::InitInstance() {
   m_macroFilePath = macros::MacroFilePath(std::filesystem::current_path()).string();
   m_mainFrame = std::make_unique<CMainFrame>(*this);
   m_mainView = &m_mainFrame->View();
+  // A tool window of the view, created hidden; the register page shows it.
+  m_editRegister = new CEditRegister(m_connection, m_mainView);
+  connect(m_mainView, &CReaderConfigView::connectionToggled, m_editRegister, &CEditRegister::UpdateAfterConnection);
   SetUpSnapping();
   PlaceWindows();
   m_mainFrame->setWindowTitle(QString::asprintf(" %s Version %s", kProductName, kProductVersion));
@@ -53,7 +57,7 @@ bool CReaderConfigApp::InitInstance() {
 void CReaderConfigApp::SetFocusedRegister(uint8_t kind, int index) {
   m_focusedRegisterKind = kind;
   m_focusedRegisterIndex = index;
-  m_mainFrame->UpdateCommandStates();
+  if (m_mainFrame) m_mainFrame->UpdateCommandStates();
 }
 
 void CReaderConfigApp::SetUpSnapping() {
@@ -63,16 +67,19 @@ void CReaderConfigApp::SetUpSnapping() {
   m_mainSnapper = new CWindowSnapper(main);
   m_terminalSnapper = new CWindowSnapper(terminal);
   m_serialToolsSnapper = new CWindowSnapper(serialTools);
-  m_mainSnapper->SetTargets({{terminal, false}});
-  m_terminalSnapper->SetTargets({{main, true}, {serialTools, false}});
-  m_serialToolsSnapper->SetTargets({{main, true}, {terminal, false}});
+  m_editRegisterSnapper = new CWindowSnapper(m_editRegister);
+  m_mainSnapper->SetTargets({{terminal, false}, {m_editRegister, false}});
+  m_terminalSnapper->SetTargets({{main, true}, {m_editRegister, false}, {serialTools, false}});
+  m_serialToolsSnapper->SetTargets({{main, true}, {terminal, false}, {m_editRegister, false}});
+  m_editRegisterSnapper->SetTargets({{main, true}, {terminal, false}, {serialTools, false}});
 }
 
 void CReaderConfigApp::PlaceWindows() {
   CMainFrame* main = m_mainFrame.get();
   // The platform windows exist before the measuring starts, so that frame
   // geometries include the window frames where the platform knows them.
-  for (QWidget* window : std::initializer_list<QWidget*>{main, &m_mainView->Terminal(), &m_mainView->SerialTools()}) {
+  for (QWidget* window : std::initializer_list<QWidget*>{main, &m_mainView->Terminal(), &m_mainView->SerialTools(),
+                                                         m_editRegister}) {
     window->ensurePolished();
     if (window->layout()) window->layout()->activate();
     window->winId();
@@ -92,4 +99,7 @@ void CReaderConfigApp::PlaceWindows() {
   CSerialTools& serialTools = m_mainView->SerialTools();
   serialTools.adjustSize();
   m_serialToolsSnapper->Place(QPoint(frame.left(), frame.top() - serialTools.frameGeometry().height()));
+
+  m_editRegister->adjustSize();
+  m_editRegisterSnapper->Place(QPoint(frame.left() + frame.width(), frame.top()));
 }

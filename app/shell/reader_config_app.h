@@ -11,6 +11,7 @@
 
 #include "connection/connection_manager.h"
 
+class CEditRegister;
 class CMainFrame;
 class CReaderConfigView;
 class CWindowSnapper;
@@ -35,6 +36,8 @@ class CReaderConfigApp : public QObject {
   CMainFrame& MainFrame() const { return *m_mainFrame; }
   // Set once the main window exists.
   CReaderConfigView* MainView() const { return m_mainView; }
+  // The edit register window; exists once the main window does.
+  CEditRegister& EditRegister() const { return *m_editRegister; }
 
   // Which input of the register page has the focus: kind 1 a register
   // value, 0 a flag bit; index -1 none.
@@ -50,9 +53,11 @@ class CReaderConfigApp : public QObject {
   std::string m_macroFilePath;
   std::unique_ptr<CMainFrame> m_mainFrame;
   CReaderConfigView* m_mainView = nullptr;
+  CEditRegister* m_editRegister = nullptr;
   CWindowSnapper* m_mainSnapper = nullptr;
   CWindowSnapper* m_terminalSnapper = nullptr;
   CWindowSnapper* m_serialToolsSnapper = nullptr;
+  CWindowSnapper* m_editRegisterSnapper = nullptr;
   uint8_t m_focusedRegisterKind = 1;
   int m_focusedRegisterIndex = -1;
 };

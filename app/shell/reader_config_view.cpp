@@ -224,6 +224,11 @@ void CReaderConfigView::ResetCommunication() {
   m_connection.ResetCommunication();
 }
 
+void CReaderConfigView::ClearIdentification() {
+  m_ui->firmwareLabel->clear();
+  m_ui->deviceIdLabel->clear();
+}
+
 void CReaderConfigView::SetCommunicationTimeout() {
   CSetTimeout dialog(m_connection.Timeout(), this);
   if (dialog.exec() == QDialog::Accepted) m_connection.SetTimeout(dialog.Timeout());

@@ -48,6 +48,9 @@ class CReaderConfigView : public QWidget {
   void ResetCommunication();
   // Set Communication Timeout.
   void SetCommunicationTimeout();
+  // Empties the firmware and device ID labels (the register page does this
+  // when it clears).
+  void ClearIdentification();
 
  signals:
   // After every open or close, successful or not.
