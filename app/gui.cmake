@@ -28,6 +28,7 @@ set(TAGWRIGHT_GUI_SOURCES
   controls/hex_edit.cpp
   controls/hex_text_filter.cpp
   controls/list_ctrl_edit_sub_item.cpp
+  pages/focus_loss.cpp
   pages/page_controls.cpp
   pages/view_desfire.cpp
   pages/view_firmware.cpp
