@@ -45,6 +45,8 @@ set(TAGWRIGHT_GUI_SOURCES
   register/view_register.cpp
   settings/card_key_settings.cpp
   settings/page_section.cpp
+  settings/reader_config_doc.cpp
+  settings/settings_file_dialogs.cpp
   terminal/dialog_terminal.cpp
   terminal/log_view_file.cpp
   terminal/terminal_log.cpp

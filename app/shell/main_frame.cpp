@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -18,6 +20,7 @@
 #include "connection/connection_manager.h"
 #include "connection/device_scan.h"
 #include "register/view_register.h"
+#include "settings/reader_config_doc.h"
 #include "shell/about_dlg.h"
 #include "shell/artwork.h"
 #include "shell/message_boxes.h"
@@ -136,6 +139,8 @@ CMainFrame::CMainFrame(CReaderConfigApp& app) : m_app(app) {
   CreateStatusBar();
   m_view = new CReaderConfigView(app.Connection(), app.MacroFilePath(), this);
   setCentralWidget(m_view);
+  m_document = std::make_unique<CReaderConfigDoc>(*m_view, app.Connection(), this);
+  setAcceptDrops(true);
   ConnectCommands();
   ConnectView();
   adjustSize();
@@ -249,6 +254,14 @@ void CMainFrame::ConnectCommands() {
   for (const auto& [command, handler] : viewCommands) {
     connect(Action(command), &QAction::triggered, m_view, handler);
   }
+  const std::pair<Command, void (CReaderConfigDoc::*)()> documentCommands[] = {
+      {Command::Open, &CReaderConfigDoc::OnFileOpen},
+      {Command::Save, &CReaderConfigDoc::OnFileSave},
+      {Command::SaveAs, &CReaderConfigDoc::OnFileSaveAs},
+  };
+  for (const auto& [command, handler] : documentCommands) {
+    connect(Action(command), &QAction::triggered, this, [this, handler] { (m_document.get()->*handler)(); });
+  }
   connect(Action(Command::Exit), &QAction::triggered, this, &QWidget::close);
   connect(Action(Command::About), &QAction::triggered, this, [this] {
     CAboutDlg about(this);
@@ -306,6 +319,33 @@ void CMainFrame::ShowProbe(int32_t baudRate, uint8_t protocol) {
   statusBar()->showMessage(QStringLiteral("Probing %1 baud, %2 protocol ...")
                                .arg(baudRate)
                                .arg(protocol == 0 ? QStringLiteral("ASCII") : QStringLiteral("binary")));
+}
+
+// --- Dropped files ---------------------------------------------------------
+
+namespace {
+
+// The first local file of a drag, if it carries one.
+std::optional<QString> DraggedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (DraggedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+// Loaded without the File New step of Open, so the document keeps its name.
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = DraggedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  m_document->OpenDroppedFile(*file);
 }
 
 // --- Enable and check rules ------------------------------------------------

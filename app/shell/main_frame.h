@@ -4,8 +4,10 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 
 class CReaderConfigApp;
+class CReaderConfigDoc;
 class CReaderConfigView;
 class QAction;
 class QComboBox;
@@ -42,11 +44,18 @@ class CMainFrame : public QMainWindow {
   ~CMainFrame() override;
 
   CReaderConfigView& View() const { return *m_view; }
+  // The settings file of the pages.
+  CReaderConfigDoc& Document() const { return *m_document; }
   QAction* Action(Command command) const;
   QComboBox& DeviceList() const { return *m_deviceList; }
 
   // Evaluates every enable and check rule against the current state.
   void UpdateCommandStates();
+
+ protected:
+  // A file dropped on the window is loaded as a settings file.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateActions();
@@ -73,4 +82,5 @@ class CMainFrame : public QMainWindow {
   QToolBar* m_connectionToolBar = nullptr;
   QComboBox* m_deviceList = nullptr;
   CReaderConfigView* m_view = nullptr;
+  std::unique_ptr<CReaderConfigDoc> m_document;
 };

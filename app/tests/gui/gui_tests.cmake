@@ -29,3 +29,4 @@ tagwright_gui_test(tst_terminal ${TAGWRIGHT_GUI_E2E_TEST_TIMEOUT} tagwright_simt
 tagwright_gui_test(tst_register_page ${TAGWRIGHT_GUI_E2E_TEST_TIMEOUT} tagwright_simtesting)
 tagwright_gui_test(tst_register_window ${TAGWRIGHT_GUI_E2E_TEST_TIMEOUT} tagwright_simtesting)
 tagwright_gui_test(tst_operations ${TAGWRIGHT_GUI_E2E_TEST_TIMEOUT} tagwright_simtesting)
+tagwright_gui_test(tst_settings ${TAGWRIGHT_GUI_E2E_TEST_TIMEOUT} tagwright_simtesting)
