@@ -89,6 +89,17 @@ TEST_F(SimulatedReaderTest, OxAnswersAtTheOldSettingsThenSwitches) {
   EXPECT_EQ(Binary(0xFF, "pr"), ReplyFrame(std::string(1, '\0')));
 }
 
+// A host that reads the "?" of a command the family lacks sends its next
+// command at once, well within the idle gap.
+TEST_F(SimulatedReaderTest, CommandAfterTheAnswerToAnUnknownCommandIsHeard) {
+  Start("family=cardis-1,auto-start=off");
+  const std::string_view unknown = "ox";
+  reader_->Hear({reinterpret_cast<const uint8_t*>(unknown.data()), unknown.size()}, position_);
+  position_ += unknown.size();
+  EXPECT_EQ(line_.TakeText(), "?\r\n");
+  EXPECT_EQ(Ascii("v"), "Cardis 1.04\r\n");
+}
+
 TEST_F(SimulatedReaderTest, StartupMessageAndStatusByteFollowTheFlagRegisters) {
   Start("family=polyvant-1,protocol=binary,auto-start=off");
   EXPECT_EQ(Binary(0x01, "wp\x13\x06"), ReplyFrame("\x06"));

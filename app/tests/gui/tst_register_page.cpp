@@ -100,6 +100,7 @@ class RegisterPageTest : public QObject {
   void communicationSettingsChangeKeepsTheChannelWorking_data();
   void communicationSettingsChangeKeepsTheChannelWorking();
   void refusedHighBaudRateLeavesEverythingUnchanged();
+  void readerWithoutApplyCommandIsReopenedWithItsNewSettings();
   void protocolBitFollowsBitTwoAndTheRadioButtons();
   void setImmediatelySendsTheFocusedRegisterOrFlag();
   void factoryDefaultsWaitForApply();
@@ -307,6 +308,26 @@ void RegisterPageTest::refusedHighBaudRateLeavesEverythingUnchanged() {
   QCOMPARE(Child<QLabel>(program, QStringLiteral("baudRateText"))->text(), QStringLiteral("460800 Baud"));
   QVERIFY(ActionEnabled(program, Command::Apply));
   QCOMPARE(ReaderGetBaudRate(program.App().Connection().State().channel), 9600);
+}
+
+void RegisterPageTest::readerWithoutApplyCommandIsReopenedWithItsNewSettings() {
+  // Cardis readers answer "ox" with "?": they take the new rate at the
+  // restart of the reopen, whose detection finds it.
+  SimulatedSetUp reader("family=cardis-1");
+  ProgramUnderTest& program = reader.program;
+  program.ToggleConnection();
+  QVERIFY(program.ReaderOpen());
+  Child<QSlider>(program, QStringLiteral("baudRateSlider"))->setValue(1);
+  program.Frame().Action(Command::Apply)->trigger();
+
+  QVERIFY2(program.ReaderOpen(), qPrintable(program.boxes.errors.join("; ")));
+  QCOMPARE(QString::fromStdString(reader.sim.control("reader settings")).section(' ', 0, 0),
+           QStringLiteral("baud=19200"));
+  QCOMPARE(ReaderGetBaudRate(program.App().Connection().State().channel), 19200);
+  QCOMPARE(Child<QLabel>(program, QStringLiteral("statusLine"))->text(), QStringLiteral("active: 19200 Baud ASCII"));
+  QCOMPARE(SlotEdit(program, 2)->text(), QStringLiteral("01"));
+  QCOMPARE(program.TabTexts().front(), QStringLiteral("Register"));
+  QVERIFY(!ActionEnabled(program, Command::Apply));
 }
 
 void RegisterPageTest::protocolBitFollowsBitTwoAndTheRadioButtons() {

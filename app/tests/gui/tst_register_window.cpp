@@ -113,6 +113,9 @@ void EditRegisterWindowTest::followsTheRegisterPage() {
   const ProgramUnderTest& program = *m_program;
   QCOMPARE(Window(program).windowTitle(), QStringLiteral("Edit Register"));
   QVERIFY(Window(program).isVisible());
+  // Placed at start-up to the right of the main window, tops aligned.
+  const QRect frame = program.Frame().frameGeometry();
+  QCOMPARE(Window(program).frameGeometry().topLeft(), QPoint(frame.left() + frame.width(), frame.top()));
   QVERIFY(HexEdit(program)->isEnabled());
   QCOMPARE(Label(program), QStringLiteral("Station ID (0Ah)"));
   QCOMPARE(HexEdit(program)->text(), QStringLiteral("01"));

@@ -8,7 +8,8 @@
 // FlushAtIdle; hosts write a whole command in one write, so a gap never
 // falls inside one. Line ends between commands are ignored. An unknown
 // command is reported once and the rest of its burst, up to the idle gap,
-// is discarded: the reader cannot know where its data end.
+// is discarded: the reader cannot know where its data end. Its answer ends
+// the burst early: what a host sends after reading the "?" is a new command.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class AsciiCommandDecoder {
   // The line went quiet: completes or rejects what is pending.
   std::vector<DecodedCommand> FlushAtIdle();
   bool HasPending() const { return !pending_.empty() || discarding_; }
+  // The reader answered what was decoded so far.
+  void Answered() { discarding_ = false; }
 
  private:
   struct DataScan {

@@ -130,6 +130,7 @@ void SimulatedReader::Hear(std::span<const uint8_t> bytes, uint64_t firstIndex) 
     for (const BinaryFrameDecoder::Frame& frame : binary_.Feed(bytes, firstIndex)) OnFrame(frame);
   } else {
     for (const DecodedCommand& command : ascii_.Feed(bytes, firstIndex)) Execute(command);
+    ascii_.Answered();
   }
   const bool pending = active_.Binary() ? binary_.HasPending() : ascii_.HasPending();
   if (pending && idleTimer_ == Scheduler::kNoTimer) {
