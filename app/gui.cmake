@@ -49,6 +49,7 @@ set(TAGWRIGHT_GUI_SOURCES
   settings/settings_file_dialogs.cpp
   terminal/dialog_terminal.cpp
   terminal/log_view_file.cpp
+  terminal/macro_definitions.cpp
   terminal/terminal_log.cpp
 )
 

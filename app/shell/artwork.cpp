@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -162,7 +164,134 @@ QPixmap TransparentPixmap(int width, int height) {
   return pixmap;
 }
 
+// --- Macro dialog ------------------------------------------------------------
+
+constexpr int kMacroImageSize = 16;
+
+void DrawOpenFolder(QPainter& p) {
+  p.setPen(QPen(kInk, 1));
+  p.setBrush(QColor(220, 175, 70));
+  p.drawRect(1, 2, 5, 2);
+  p.drawRect(1, 4, 12, 9);
+  p.setBrush(QColor(250, 215, 110));
+  p.drawPolygon(QPolygonF({QPointF(1, 13), QPointF(4, 7), QPointF(15, 7), QPointF(13, 13)}));
+}
+
+// A sheet of paper: the macro; `written` adds lines of text.
+void DrawSheet(QPainter& p, bool written) {
+  p.setPen(QPen(kInk, 1));
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF({QPointF(3, 1), QPointF(10, 1), QPointF(13, 4), QPointF(13, 15), QPointF(3, 15)}));
+  p.drawPolyline(QPolygonF({QPointF(10, 1), QPointF(10, 4), QPointF(13, 4)}));
+  if (!written) return;
+  p.setPen(QPen(kAccent, 1));
+  for (int y = 6; y <= 12; y += 2) p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
+}
+
+enum class Badge { Add, Rename, Delete };
+
+// The action drawn over the lower right corner of a button's picture.
+void DrawBadge(QPainter& p, Badge badge) {
+  switch (badge) {
+    case Badge::Add:
+      p.setPen(QPen(kGood, 2.5, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(QPointF(8, 11.5), QPointF(15, 11.5));
+      p.drawLine(QPointF(11.5, 8), QPointF(11.5, 15));
+      return;
+    case Badge::Rename:
+      p.setPen(QPen(kInk, 1));
+      p.setBrush(QColor(250, 170, 40));
+      p.drawPolygon(QPolygonF({QPointF(8, 14), QPointF(8.5, 11.5), QPointF(14, 6), QPointF(16, 8),
+                               QPointF(10.5, 13.5)}));
+      return;
+    case Badge::Delete:
+      p.setPen(QPen(kBad, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(9, 9), QPointF(15, 15));
+      p.drawLine(QPointF(15, 9), QPointF(9, 15));
+      return;
+  }
+}
+
+// An arrow for moving a command; `up` points it upwards.
+void DrawArrow(QPainter& p, bool up) {
+  p.save();
+  if (!up) {
+    p.translate(0, kMacroImageSize);
+    p.scale(1, -1);
+  }
+  p.setPen(QPen(kInk, 1));
+  p.setBrush(kAccent);
+  p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 8), QPointF(11, 8), QPointF(11, 15), QPointF(5, 15),
+                           QPointF(5, 8), QPointF(1, 8)}));
+  p.restore();
+}
+
+enum class ButtonBase { Sheet, Folder, Command, ArrowUp, ArrowDown };
+
+struct MacroButtonPicture {
+  ButtonBase base;
+  std::optional<Badge> badge;
+};
+
+// Indexed by MacroButtonImage.
+constexpr std::array kMacroButtonPictures = {
+    MacroButtonPicture{ButtonBase::Sheet, Badge::Add},      MacroButtonPicture{ButtonBase::Sheet, Badge::Rename},
+    MacroButtonPicture{ButtonBase::Sheet, Badge::Delete},   MacroButtonPicture{ButtonBase::Folder, Badge::Add},
+    MacroButtonPicture{ButtonBase::Folder, Badge::Rename},  MacroButtonPicture{ButtonBase::Folder, Badge::Delete},
+    MacroButtonPicture{ButtonBase::Command, Badge::Add},    MacroButtonPicture{ButtonBase::Command, Badge::Rename},
+    MacroButtonPicture{ButtonBase::Command, Badge::Delete}, MacroButtonPicture{ButtonBase::ArrowUp, std::nullopt},
+    MacroButtonPicture{ButtonBase::ArrowDown, std::nullopt},
+};
+static_assert(kMacroButtonPictures.size() == static_cast<std::size_t>(MacroButtonImage::MoveDown) + 1);
+
+void DrawButtonBase(QPainter& p, ButtonBase base) {
+  switch (base) {
+    case ButtonBase::Sheet:
+      return DrawSheet(p, true);
+    case ButtonBase::Folder:
+      return DrawFolder(p);
+    case ButtonBase::Command:
+      return DrawTerminal(p);
+    case ButtonBase::ArrowUp:
+      return DrawArrow(p, true);
+    case ButtonBase::ArrowDown:
+      return DrawArrow(p, false);
+  }
+}
+
+void DrawMacroButton(QPainter& p, MacroButtonImage image) {
+  const MacroButtonPicture& picture = kMacroButtonPictures[static_cast<std::size_t>(image)];
+  DrawButtonBase(p, picture.base);
+  if (picture.badge) DrawBadge(p, *picture.badge);
+}
+
+void DrawMacroTreeItem(QPainter& p, MacroTreeImage image) {
+  switch (image) {
+    case MacroTreeImage::ClosedFolder:
+      return DrawFolder(p);
+    case MacroTreeImage::OpenFolder:
+      return DrawOpenFolder(p);
+    case MacroTreeImage::MacroWithCommands:
+      return DrawSheet(p, true);
+    case MacroTreeImage::MacroWithoutCommands:
+      return DrawSheet(p, false);
+  }
+}
+
+template <typename Image, typename Draw>
+QIcon MacroIcon(Image image, Draw draw) {
+  QPixmap pixmap = TransparentPixmap(kMacroImageSize, kMacroImageSize);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(p, image);
+  return QIcon(pixmap);
+}
+
 }  // namespace
+
+QIcon MacroButtonIcon(MacroButtonImage image) { return MacroIcon(image, DrawMacroButton); }
+
+QIcon MacroTreeIcon(MacroTreeImage image) { return MacroIcon(image, DrawMacroTreeItem); }
 
 QIcon ToolIcon(ToolImage image) {
   QPixmap pixmap = TransparentPixmap(kToolWidth, kToolHeight);

@@ -25,10 +25,30 @@ enum class ToolImage {
 
 enum class LedState { Off, Green, Red };
 
+// The buttons of the macro dialog.
+enum class MacroButtonImage {
+  AddMacro,
+  RenameMacro,
+  DeleteMacro,
+  AddFolder,
+  RenameFolder,
+  DeleteFolder,
+  AddCommand,
+  ModifyCommand,
+  DeleteCommand,
+  MoveUp,
+  MoveDown,
+};
+
+// The items of the macro dialog's tree.
+enum class MacroTreeImage { ClosedFolder, OpenFolder, MacroWithCommands, MacroWithoutCommands };
+
 inline constexpr int kLedSize = 19;
 
 QIcon ToolIcon(ToolImage image);
 QPixmap LedPixmap(LedState state);
+QIcon MacroButtonIcon(MacroButtonImage image);
+QIcon MacroTreeIcon(MacroTreeImage image);
 // The two pictures of the logo band: the word mark and the reader picture.
 QPixmap LogoWordMark();
 QPixmap LogoReader();

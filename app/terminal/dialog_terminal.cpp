@@ -17,6 +17,7 @@
 #include "settings/settings_writer.h"
 #include "shell/message_boxes.h"
 #include "terminal/log_view_file.h"
+#include "terminal/macro_definitions.h"
 #include "ui_dialog_terminal.h"
 
 namespace {
@@ -51,10 +52,8 @@ CDialogTerminal::CDialogTerminal(const CConnectionManager& connection, const std
     : QWidget(parent, Qt::Tool),
       m_ui(std::make_unique<Ui::CDialogTerminal>()),
       m_connection(connection),
-      m_log(BuildForm(*m_ui, this)) {
-  // The macro editor arrives with its own feature; until then the button
-  // is shown but does nothing.
-  m_ui->macroButton->setEnabled(false);
+      m_log(BuildForm(*m_ui, this)),
+      m_macroFilePath(macroFilePath) {
   m_ui->sendButton->setToolTip(QStringLiteral("Send the command with data to the reader."));
   m_ui->clearViewButton->setToolTip(QStringLiteral("Empties view."));
   m_ui->led->setToolTip(QStringLiteral("The LED indicates incoming data."));
@@ -75,7 +74,7 @@ CDialogTerminal::CDialogTerminal(const CConnectionManager& connection, const std
   m_pollTimer.setInterval(kPollPeriodMs);
   ConnectControls();
   UpdateLengthLabel();
-  LoadMacros(macroFilePath);
+  LoadMacros();
 }
 
 CDialogTerminal::~CDialogTerminal() { TerminalStopPolling(); }
@@ -89,16 +88,34 @@ void CDialogTerminal::ConnectControls() {
   connect(m_ui->clearHistoryButton, &QPushButton::clicked, m_ui->historyCombo, &QComboBox::clear);
   connect(m_ui->loop, &QCheckBox::clicked, this, &CDialogTerminal::LoopClicked);
   connect(m_ui->clearViewButton, &QPushButton::clicked, this, &CDialogTerminal::ClearView);
+  connect(m_ui->macroButton, &QPushButton::clicked, this, &CDialogTerminal::EditMacros);
   connect(&m_pollTimer, &QTimer::timeout, this, &CDialogTerminal::PollTick);
 }
 
-void CDialogTerminal::LoadMacros(const std::string& macroFilePath) {
-  auto table = macros::ReadMacroFile(macroFilePath);
+void CDialogTerminal::LoadMacros() {
+  auto table = macros::ReadMacroFile(m_macroFilePath);
   if (table.ok()) {
     m_macros = std::move(table).value();
   } else {
     TerminalPrint(table.error().c_str(), kColourRed);
   }
+}
+
+void CDialogTerminal::EditMacros() {
+  CMacroDefinitions dialog(m_macros, this);
+  if (dialog.exec() == QDialog::Accepted) TakeOverMacros(dialog.Macros());
+}
+
+// The table is replaced even when the file cannot be written; the log then
+// says why the file kept its old macros.
+void CDialogTerminal::TakeOverMacros(macros::MacroTable table) {
+  // A running macro refers to its lines in the old table.
+  StopRunning();
+  m_macros = std::move(table);
+  if (const fileio::Status written = macros::WriteMacroFile(m_macroFilePath, m_macros); !written) {
+    TerminalPrint(("The macro file " + m_macroFilePath + " was not saved. " + written.error()).c_str(), kColourRed);
+  }
+  TerminalRefreshCommands();
 }
 
 // --- Log -------------------------------------------------------------------

@@ -42,7 +42,8 @@ class CDialogTerminal : public QWidget {
   // Ticks the LED stays lit after a reply.
   static constexpr int kLedHoldLimit = 3;
 
-  // Reads the macro file at `macroFilePath` into the macro table.
+  // Reads the macro file at `macroFilePath` into the macro table; the Macro
+  // button edits the table and writes the file back.
   CDialogTerminal(const CConnectionManager& connection, const std::string& macroFilePath, QWidget* parent);
   ~CDialogTerminal() override;
 
@@ -84,7 +85,9 @@ class CDialogTerminal : public QWidget {
 
  private:
   void ConnectControls();
-  void LoadMacros(const std::string& macroFilePath);
+  void LoadMacros();
+  void EditMacros();
+  void TakeOverMacros(macros::MacroTable table);
 
   void SendLine();
   void StartOrSend(const std::string& command, const std::string& data, bool startsRun);
@@ -122,6 +125,7 @@ class CDialogTerminal : public QWidget {
   bool m_inTick = false;
   std::array<uint8_t, kReaderReplySize> m_reply{};
 
+  const std::string m_macroFilePath;
   macros::MacroTable m_macros;
   const std::vector<std::string>* m_currentMacro = nullptr;
   int m_macroIndex = -1;
