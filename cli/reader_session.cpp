@@ -45,12 +45,6 @@ void ReaderSession::Close() {
   channel_ = nullptr;
 }
 
-std::string ReaderSession::Version() const {
-  char text[kReaderVersionSize] = {};
-  return ReaderGetVersion(reader_, text);
-}
+std::string ReaderSession::Version() const { return serialopen::VersionText(reader_); }
 
-std::string ReaderSession::DeviceId() const {
-  char text[kReaderDeviceIdSize] = {};
-  return ReaderGetDeviceId(reader_, text);
-}
+std::string ReaderSession::DeviceId() const { return serialopen::DeviceIdText(reader_); }

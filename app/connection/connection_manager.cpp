@@ -9,20 +9,6 @@
 #include "register/register_catalogue.h"
 #include "shell/message_boxes.h"
 
-namespace {
-
-std::string VersionOf(CReaderClass* reader) {
-  char text[kReaderVersionSize] = {};
-  return ReaderGetVersion(reader, text);
-}
-
-std::string DeviceIdOf(CReaderClass* reader) {
-  char text[kReaderDeviceIdSize] = {};
-  return ReaderGetDeviceId(reader, text);
-}
-
-}  // namespace
-
 CConnectionManager::~CConnectionManager() { CloseAtExit(); }
 
 void CConnectionManager::SelectDevice(std::string name) {
@@ -47,7 +33,7 @@ std::optional<CConnectionManager::Identification> CConnectionManager::OpenSerial
   m_state.reader = reader;
   m_state.asciiProtocol = ReaderGetProtocol(channel) == kProtocolAscii;
   ReaderResync(reader);
-  Identification identification{VersionOf(reader), DeviceIdOf(reader)};
+  Identification identification{serialopen::VersionText(reader), serialopen::DeviceIdText(reader)};
   m_state.familyIndex = catalogue::FamilyRowForVersion(identification.version);
   m_state.readerOpen = true;
   return identification;

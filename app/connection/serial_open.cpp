@@ -50,4 +50,14 @@ std::string OpenFailureReason() {
   return std::strerror(error);
 }
 
+std::string VersionText(CReaderClass* reader) {
+  char text[kReaderVersionSize] = {};
+  return ReaderGetVersion(reader, text);
+}
+
+std::string DeviceIdText(CReaderClass* reader) {
+  char text[kReaderDeviceIdSize] = {};
+  return ReaderGetDeviceId(reader, text);
+}
+
 }  // namespace serialopen

@@ -38,4 +38,8 @@ void SayGoodbye(CReaderClass* reader, int familyRow);
 // A user-readable reason why OpenChannel gave nothing.
 std::string OpenFailureReason();
 
+// The identified reader's version and device ID texts.
+std::string VersionText(CReaderClass* reader);
+std::string DeviceIdText(CReaderClass* reader);
+
 }  // namespace serialopen

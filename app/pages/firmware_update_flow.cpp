@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "controls/hex_convert.h"
 
@@ -45,20 +44,12 @@ struct Reply {
 
 bool Ascii(CCommClass* channel) { return ReaderGetProtocol(channel) == kProtocolAscii; }
 
-// "%" with its sub-command and data: hex text in the ASCII protocol, bytes in the binary one.
+// "%" with its sub-command and data, as a hex field of the connection's protocol.
 Reply SendPercent(CCommClass* channel, CReaderClass* reader, uint8_t subCommand, std::string_view pin = {}) {
   Reply reply;
-  if (Ascii(channel)) {
-    const std::string text = ByteToHex(subCommand) + std::string(pin);
-    ReaderExecuteTimeout(reader, "%", text.c_str(), static_cast<int32_t>(text.size()), reply.bytes.data(), &reply.length,
-                         kSwitchWaitMs);
-  } else {
-    std::vector<uint8_t> bytes{subCommand};
-    const std::string pinBytes = HexPairsToBytes(pin);
-    bytes.insert(bytes.end(), pinBytes.begin(), pinBytes.end());
-    ReaderExecuteTimeout(reader, "%", bytes.data(), static_cast<int32_t>(bytes.size()), reply.bytes.data(),
-                         &reply.length, kSwitchWaitMs);
-  }
+  const std::string data = EncodeField(ByteToHex(subCommand) + std::string(pin), !Ascii(channel));
+  ReaderExecuteTimeout(reader, "%", data.c_str(), static_cast<int32_t>(data.size()), reply.bytes.data(), &reply.length,
+                       kSwitchWaitMs);
   return reply;
 }
 
