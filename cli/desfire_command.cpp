@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/hex_convert.h"
+#include "core/hex/hex_convert.h"
 
 namespace {
 

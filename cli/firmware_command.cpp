@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "pages/firmware_update_flow.h"
+#include "core/firmware/firmware_update_flow.h"
 
 namespace {
 

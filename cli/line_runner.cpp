@@ -1,6 +1,6 @@
 #include "line_runner.h"
 
-#include "terminal/line_syntax.h"
+#include "core/terminal/line_syntax.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 
 #include "reader_session.h"
 
-#include "terminal/macro_file.h"
+#include "core/terminal/macro_file.h"
 
 #include <iosfwd>
 #include <string_view>

@@ -9,7 +9,7 @@
 #include "line_runner.h"
 #include "reader_session.h"
 
-#include "terminal/macro_file.h"
+#include "core/terminal/macro_file.h"
 
 #include <filesystem>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "reader_session.h"
 
-#include "connection/serial_open.h"
-#include "register/register_catalogue.h"
+#include "core/connection/serial_open.h"
+#include "core/register/register_catalogue.h"
 
 #include <chrono>
 #include <iostream>

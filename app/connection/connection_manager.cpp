@@ -6,7 +6,7 @@
 
 #include <readerlib/port_names.h>
 
-#include "register/register_catalogue.h"
+#include "core/register/register_catalogue.h"
 #include "shell/message_boxes.h"
 
 CConnectionManager::~CConnectionManager() { CloseAtExit(); }

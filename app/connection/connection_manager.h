@@ -12,7 +12,7 @@
 #include <string>
 
 #include "connection/connection_state.h"
-#include "connection/serial_open.h"
+#include "core/connection/serial_open.h"
 
 class CConnectionManager {
  public:

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "connection/connection_manager.h"
-#include "register/register_catalogue.h"
+#include "core/register/register_catalogue.h"
 #include "shell/wait_cursor.h"
 #include "terminal/dialog_terminal.h"
 #include "ui_serial_tools.h"

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
-#include "controls/hex_convert.h"
+#include "core/hex/hex_convert.h"
 #include "controls/hex_edit.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "connection/connection_manager.h"
 #include "connection/page_table.h"
-#include "controls/hex_convert.h"
+#include "core/hex/hex_convert.h"
 #include "pages/focus_loss.h"
 #include "pages/page_controls.h"
-#include "register/register_catalogue.h"
+#include "core/register/register_catalogue.h"
 #include "register/view_register.h"
 #include "settings/card_key_settings.h"
 #include "settings/page_section.h"

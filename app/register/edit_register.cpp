@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "connection/connection_manager.h"
-#include "controls/hex_convert.h"
-#include "register/register_catalogue.h"
+#include "core/hex/hex_convert.h"
+#include "core/register/register_catalogue.h"
 #include "ui_edit_register.h"
 
 namespace {

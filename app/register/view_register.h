@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "register/register_exchange.h"
+#include "core/register/register_exchange.h"
 #include "shell/view_base.h"
 
 class CEditRegister;

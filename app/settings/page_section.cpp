@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "settings/settings_text.h"
-#include "settings/settings_writer.h"
+#include "core/settings/settings_text.h"
+#include "core/settings/settings_writer.h"
 
 namespace settings {
 namespace {

@@ -13,7 +13,7 @@
 #include "shell/version_info.h"
 #include "shell/window_snapper.h"
 #include "terminal/dialog_terminal.h"
-#include "terminal/macro_file.h"
+#include "core/terminal/macro_file.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "connection/connection_manager.h"
 #include "connection/serial_tools.h"
-#include "settings/settings_text.h"
-#include "settings/settings_writer.h"
+#include "core/settings/settings_text.h"
+#include "core/settings/settings_writer.h"
 #include "shell/message_boxes.h"
 #include "terminal/log_view_file.h"
 #include "terminal/macro_definitions.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "shell/artwork.h"
-#include "terminal/line_syntax.h"
-#include "terminal/macro_file.h"
+#include "core/terminal/line_syntax.h"
+#include "core/terminal/macro_file.h"
 #include "terminal/terminal_log.h"
 
 class CConnectionManager;

@@ -14,7 +14,7 @@
 
 #include "shell/artwork.h"
 #include "shell/message_boxes.h"
-#include "terminal/line_syntax.h"
+#include "core/terminal/line_syntax.h"
 #include "ui_macro_definitions.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "terminal/macro_file.h"
+#include "core/terminal/macro_file.h"
 
 class QLabel;
 class QMouseEvent;

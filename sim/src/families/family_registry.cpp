@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "register/register_catalogue.h"
+#include "core/register/register_catalogue.h"
 
 namespace sim {
 

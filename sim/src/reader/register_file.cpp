@@ -1,6 +1,6 @@
 #include "reader/register_file.h"
 
-#include "register/register_catalogue.h"
+#include "core/register/register_catalogue.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #include "families/family_registry.h"
 #include "hex_text.h"
 #include "reader/op_grammar.h"
-#include "register/register_catalogue.h"
+#include "core/register/register_catalogue.h"
 
 namespace sim {
 

@@ -1,0 +1,214 @@
+// Start-up state of the main window: title, disabled commands, device list,
+// window placement, and the rules that follow the selected device.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "connection/serial_tools.h"
+#include "core/settings/settings_text.h"
+#include "core/settings/settings_writer.h"
+#include "gui_test_support.h"
+#include "shell/about_dlg.h"
+#include "shell/main_frame.h"
+#include "shell/reader_config_app.h"
+#include "shell/reader_config_view.h"
+#include "sim_process.h"
+#include "terminal/dialog_terminal.h"
+
+using Command = CMainFrame::Command;
+Q_DECLARE_METATYPE(CMainFrame::Command)
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void titleAndIdleText();
+  void commandsDisabledAtStart_data();
+  void commandsDisabledAtStart();
+  void deviceListHoldsPortsSortedAndMarksPortsInUse();
+  void startsWithLogoAndIdleTerminal();
+  void toolWindowsArePlacedAroundTheMainWindow();
+  void macroFileLivesInTheStartDirectory();
+  void pcscEntryDisablesSerialOnlyCommands();
+  void accelerationKeysOfDisabledCommandsDoNothing();
+  void terminalCommandFollowsTheWindow();
+  void aboutTextNamesBothVersions();
+  void terminalSettingsSectionIsWrittenAndRead();
+
+ private:
+  std::unique_ptr<simtest::SimProcess> m_sim;
+  std::unique_ptr<guitest::ProgramUnderTest> m_program;
+  const std::string m_missingPort = "/dev/pts/tagwright-missing";
+};
+
+void MainWindowTest::initTestCase() { m_sim = std::make_unique<simtest::SimProcess>(); }
+
+void MainWindowTest::init() {
+  m_program = std::make_unique<guitest::ProgramUnderTest>(std::vector<std::string>{m_sim->port(), m_missingPort});
+}
+
+void MainWindowTest::cleanup() { m_program.reset(); }
+
+void MainWindowTest::titleAndIdleText() {
+  QCOMPARE(m_program->Frame().windowTitle(), QStringLiteral(" Tagwright Version 4.0.0.0"));
+  auto* idle = m_program->Frame().findChild<QLabel*>(QStringLiteral("idleText"));
+  QVERIFY(idle);
+  QCOMPARE(idle->text(), QStringLiteral("For Help, press F1"));
+}
+
+void MainWindowTest::commandsDisabledAtStart_data() {
+  QTest::addColumn<Command>("command");
+  QTest::addColumn<bool>("enabled");
+  QTest::newRow("Open") << Command::Open << false;
+  QTest::newRow("Save") << Command::Save << false;
+  QTest::newRow("Save As") << Command::SaveAs << false;
+  QTest::newRow("Apply Settings") << Command::Apply << false;
+  QTest::newRow("Set Factory Defaults") << Command::SetDefaults << false;
+  QTest::newRow("Set Register / Flag immediately") << Command::SetRegisterNow << false;
+  QTest::newRow("Reset Communication") << Command::ResetCommunication << false;
+  QTest::newRow("Scan") << Command::Scan << true;
+  QTest::newRow("Open / Close") << Command::OpenClose << true;
+  QTest::newRow("Open Reader manually") << Command::OpenManually << true;
+  QTest::newRow("Set Communication Timeout") << Command::SetTimeout << true;
+  QTest::newRow("Terminal") << Command::Terminal << true;
+}
+
+void MainWindowTest::commandsDisabledAtStart() {
+  QFETCH(Command, command);
+  QFETCH(bool, enabled);
+  QCOMPARE(m_program->Frame().Action(command)->isEnabled(), enabled);
+}
+
+void MainWindowTest::deviceListHoldsPortsSortedAndMarksPortsInUse() {
+  const QComboBox& list = m_program->Frame().DeviceList();
+  QStringList entries;
+  for (int i = 0; i < list.count(); ++i) entries << list.itemText(i);
+  const QString port = QString::fromStdString(m_sim->port());
+  const QString missing = QString::fromStdString(m_missingPort) + QStringLiteral(": in use");
+  QVERIFY2(entries.contains(port), qPrintable(entries.join(", ")));
+  QVERIFY2(entries.contains(missing), qPrintable(entries.join(", ")));
+  QStringList sorted = entries;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  QCOMPARE(entries, sorted);
+  QCOMPARE(list.currentIndex(), 0);
+  QCOMPARE(QString::fromStdString(m_program->App().Connection().State().deviceName), list.itemText(0));
+}
+
+void MainWindowTest::startsWithLogoAndIdleTerminal() {
+  CReaderConfigView& view = m_program->View();
+  QVERIFY(view.findChild<QFrame*>(QStringLiteral("logoBand"))->isVisible());
+  QVERIFY(!view.findChild<QTabWidget*>(QStringLiteral("tabControl"))->isVisible());
+  QVERIFY(m_program->Terminal().isVisible());
+  QVERIFY(!m_program->SerialTools().isVisible());
+  CDialogTerminal& terminal = m_program->Terminal();
+  QVERIFY(!terminal.findChild<QPushButton*>(QStringLiteral("sendButton"))->isEnabled());
+  QCOMPARE(terminal.findChild<QLabel*>(QStringLiteral("lengthLabel"))->text(), QStringLiteral("&Cmd:Data(0:0)"));
+  QCOMPARE(terminal.Led(), LedState::Off);
+}
+
+void MainWindowTest::toolWindowsArePlacedAroundTheMainWindow() {
+  const QRect frame = m_program->Frame().frameGeometry();
+  const QRect terminal = m_program->Terminal().frameGeometry();
+  const QRect tools = m_program->SerialTools().frameGeometry();
+  QCOMPARE(terminal.top(), frame.top());
+  QCOMPARE(terminal.height(), frame.height());
+  QVERIFY2(terminal.right() < frame.left(), qPrintable(QStringLiteral("terminal %1,%2 %3x%4 frame %5,%6 %7x%8")
+                                                           .arg(terminal.x())
+                                                           .arg(terminal.y())
+                                                           .arg(terminal.width())
+                                                           .arg(terminal.height())
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+  QCOMPARE(tools.left(), frame.left());
+  QCOMPARE(tools.bottom() + 1, frame.top());
+}
+
+void MainWindowTest::macroFileLivesInTheStartDirectory() {
+  const auto expected = std::filesystem::path(m_program->WorkingDirectory().toStdString()) / "Tagwright.mac";
+  QCOMPARE(QString::fromStdString(m_program->App().MacroFilePath()), QString::fromStdString(expected.string()));
+}
+
+void MainWindowTest::pcscEntryDisablesSerialOnlyCommands() {
+  QComboBox& list = m_program->Frame().DeviceList();
+  list.addItem(QStringLiteral("ACME Contactless Reader 00 00"));
+  m_program->SelectDevice(QStringLiteral("ACME Contactless Reader 00 00"));
+  QVERIFY(m_program->App().Connection().State().pcscMode);
+  QVERIFY(!m_program->Frame().Action(Command::OpenManually)->isEnabled());
+  QVERIFY(!m_program->Frame().Action(Command::SetTimeout)->isEnabled());
+  m_program->SelectDevice(QString::fromStdString(m_sim->port()));
+  QVERIFY(!m_program->App().Connection().State().pcscMode);
+  QVERIFY(m_program->Frame().Action(Command::OpenManually)->isEnabled());
+}
+
+void MainWindowTest::accelerationKeysOfDisabledCommandsDoNothing() {
+  int triggered = 0;
+  for (Command command : {Command::Apply, Command::SetDefaults, Command::Open}) {
+    connect(m_program->Frame().Action(command), &QAction::triggered, this, [&triggered] { ++triggered; });
+  }
+  m_program->Frame().activateWindow();
+  for (const char* keys : {"Ctrl+W", "Ctrl+D", "Ctrl+O"}) {
+    QTest::keySequence(&m_program->Frame(), QKeySequence(QString::fromLatin1(keys)));
+  }
+  QCOMPARE(triggered, 0);
+}
+
+void MainWindowTest::terminalCommandFollowsTheWindow() {
+  QAction* terminalAction = m_program->Frame().Action(Command::Terminal);
+  QVERIFY(terminalAction->isChecked());
+  terminalAction->trigger();
+  QVERIFY(!m_program->Terminal().isVisible());
+  QVERIFY(!terminalAction->isChecked());
+  m_program->Terminal().show();
+  QVERIFY(terminalAction->isChecked());
+}
+
+void MainWindowTest::aboutTextNamesBothVersions() {
+  const QString text = AboutText();
+  QVERIFY2(text.startsWith(QStringLiteral(" Tagwright Version 4.0.0.0\n\n ")), qPrintable(text));
+  QVERIFY2(text.endsWith(QStringLiteral("\n\n Reader DLL Version 4.0.0 used.")), qPrintable(text));
+}
+
+void MainWindowTest::terminalSettingsSectionIsWrittenAndRead() {
+  CDialogTerminal& terminal = m_program->Terminal();
+  CSerialTools& tools = m_program->SerialTools();
+  terminal.findChild<QCheckBox*>(QStringLiteral("loop"))->setChecked(true);
+  terminal.findChild<QCheckBox*>(QStringLiteral("hideRemarks"))->setChecked(true);
+  tools.SetBroadcast(true);
+  settings::SettingsWriter writer;
+  terminal.WriteSettings(writer);
+  QCOMPARE(QString::fromStdString(writer.text()),
+           QStringLiteral("[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 1\r\nLoop = 1\r\n"
+                          "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 3\r\n\r\n"));
+
+  const std::string text =
+      "[Register]\r\nRegister_0_0 = 01\r\n[ Terminal ]\r\nloop=0\r\nHighSpeedSelect = 1\r\nAutomaticSend = 1\r\n"
+      "LogTiming = 1\r\nUnknown = 5\r\n[Terminal]\r\nDebugOutput = 1\r\n";
+  const auto section = settings::SettingsSection::Find(text, "Terminal");
+  QVERIFY(section);
+  terminal.LoadSettings(*section);
+  QVERIFY(!terminal.findChild<QCheckBox*>(QStringLiteral("loop"))->isChecked());
+  QVERIFY(terminal.findChild<QCheckBox*>(QStringLiteral("hideRemarks"))->isChecked());  // not in the section
+  QVERIFY(terminal.findChild<QCheckBox*>(QStringLiteral("automaticSend"))->isChecked());
+  QVERIFY(tools.LogTiming());
+  QVERIFY(!tools.DebugOutput());  // only the first Terminal section counts
+  QCOMPARE(tools.HighspeedSpeed(), CSerialTools::Speed::k212);
+
+  const auto other = settings::SettingsSection::Find("[Terminal]\r\nHighSpeedSelect = 9\r\n", "Terminal");
+  terminal.LoadSettings(*other);
+  QCOMPARE(tools.HighspeedSpeed(), CSerialTools::Speed::k106);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
