@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 void SelectFirstItem(QComboBox& list) {
   const bool empty = list.count() == 0;
@@ -11,3 +13,13 @@ void SelectFirstItem(QComboBox& list) {
 }
 
 void LimitEditText(QComboBox& list, int maxLength) { list.lineEdit()->setMaxLength(maxLength); }
+
+void FitHexDigits(QLineEdit& field, int digits) {
+  QStyleOptionFrame option;
+  option.initFrom(&field);
+  const QMargins margins = field.textMargins();
+  const int text = field.fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('D')));
+  // QLineEdit's own inner margin: two pixels on each side plus the cursor.
+  const QSize content(text + margins.left() + margins.right() + 6, field.sizeHint().height());
+  field.setMinimumWidth(field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, &field).width());
+}

@@ -65,6 +65,8 @@ constexpr char kCarriageReturn = '\r';
 
 constexpr int kByteFieldWidth = 2;
 constexpr int kKeyFieldWidth = 12;
+// A Mifare block: sixteen bytes, thirty-two digits.
+constexpr int kBlockDataDigits = 32;
 // Keys of this length are taken as typed, never padded.
 constexpr int kUnpaddedKeyLength = 8;
 
@@ -102,6 +104,7 @@ CViewOperations::CViewOperations(QWidget* parent)
   m_ui->key->addItems(cardkeys::KeyListItems());
   LimitEditText(*m_ui->keyType, kByteFieldWidth);
   LimitEditText(*m_ui->key, kKeyFieldWidth);
+  FitHexDigits(*m_ui->blockData, kBlockDataDigits);
   PadFieldsOnFocusLoss();
   ConnectButtons();
   SetDefaults();

@@ -221,6 +221,7 @@ void CViewRegister::ReadReaderRegisters() {
   if (!ReaderUsable()) return;
   const ConnectionState& state = Connection();
   registerio::ReadAll(state.reader, state.asciiProtocol, Row(), m_values);
+  m_readerBaudCode = m_values[kBaudRateSlot];
   ShowBuffer();
   m_ui->statusLine->setText(
       QStringLiteral("active: %1 Baud").arg(ReaderGetBaudRate(state.channel)) +
@@ -378,6 +379,12 @@ void CViewRegister::TrackbarMoved(int position) {
   MarkChanged();
   m_values[kBaudRateSlot] = static_cast<uint8_t>(position);
   if (RegisterTab() == 0) m_slotEdits[kBaudRateSlot]->setText(HexText(static_cast<uint8_t>(position)));
+}
+
+void CViewRegister::RevertChosenBaudRate() {
+  m_values[kBaudRateSlot] = m_readerBaudCode;
+  ShowBaudCode(m_readerBaudCode);
+  if (RegisterTab() == 0) m_slotEdits[kBaudRateSlot]->setText(HexText(m_readerBaudCode));
 }
 
 void CViewRegister::TagSelectionChanged() {

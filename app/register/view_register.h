@@ -44,6 +44,9 @@ class CViewRegister : public CViewBase {
   // Baud rate shown on the trackbar; Apply Settings asks before writing a
   // rate that only USB readers support.
   int32_t ChosenBaudRate() const { return m_chosenBaudRate; }
+  // The rate was refused: the trackbar and the baud register show the
+  // reader's own rate again, as last read from it.
+  void RevertChosenBaudRate();
   // "Set Register / Flag immediately": writes the focused register or flag.
   void WriteFocusedValueNow();
   // Reads every register of the open reader again and shows the values; the
@@ -104,6 +107,7 @@ class CViewRegister : public CViewBase {
   std::array<QCheckBox*, 8> m_bitBoxes{};
   registerio::ValueBuffer m_values{};
   int32_t m_chosenBaudRate = 9600;
+  uint8_t m_readerBaudCode = 0;
   // While the buffer is being shown, the change handlers leave it alone.
   bool m_showingBuffer = false;
 };

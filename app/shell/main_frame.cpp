@@ -3,10 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -23,6 +20,7 @@
 #include "settings/reader_config_doc.h"
 #include "shell/about_dlg.h"
 #include "shell/artwork.h"
+#include "shell/manual_viewer.h"
 #include "shell/message_boxes.h"
 #include "shell/reader_config_app.h"
 #include "shell/reader_config_view.h"
@@ -108,19 +106,6 @@ QString StatusText(const char* prompt) { return QString::fromLatin1(prompt).sect
 QString ToolTip(const char* prompt) {
   const QString text = QString::fromLatin1(prompt);
   return text.contains(QLatin1Char('\n')) ? text.section(QLatin1Char('\n'), 1) : QString();
-}
-
-// The manual travels with the program: beside the binary, in the installed
-// share directory, or (in a build tree) in the sources.
-std::optional<QString> ManualPath() {
-  const QDir binary(QCoreApplication::applicationDirPath());
-  const QString candidates[] = {binary.filePath(QStringLiteral("manual/index.html")),
-                                binary.filePath(QStringLiteral("../share/tagwright/manual/index.html")),
-                                QStringLiteral(TAGWRIGHT_MANUAL_DIR "/index.html")};
-  for (const QString& candidate : candidates) {
-    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath();
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -246,7 +231,6 @@ void CMainFrame::ConnectCommands() {
     connect(Action(command), &QAction::triggered, this, handler);
   }
   const std::pair<Command, void (CReaderConfigView::*)()> viewCommands[] = {
-      {Command::OpenClose, &CReaderConfigView::ToggleConnection},
       {Command::OpenManually, &CReaderConfigView::OpenReaderManually},
       {Command::SetTimeout, &CReaderConfigView::SetCommunicationTimeout},
       {Command::ResetCommunication, &CReaderConfigView::ResetCommunication},
@@ -262,6 +246,12 @@ void CMainFrame::ConnectCommands() {
   for (const auto& [command, handler] : documentCommands) {
     connect(Action(command), &QAction::triggered, this, [this, handler] { (m_document.get()->*handler)(); });
   }
+  // The check state is the request: the menu, the toolbar button and an
+  // accessibility client that toggles the button all change it. Showing the
+  // outcome sets it to the reader's state, which asks for nothing.
+  connect(Action(Command::OpenClose), &QAction::toggled, this, [this](bool open) {
+    if (open != m_app.Connection().State().readerOpen) m_view->ToggleConnection();
+  });
   connect(Action(Command::Exit), &QAction::triggered, this, &QWidget::close);
   connect(Action(Command::About), &QAction::triggered, this, [this] {
     CAboutDlg about(this);
@@ -378,6 +368,7 @@ void CMainFrame::ApplySettings() {
                         QStringLiteral("Attention: Only USB reader devices supporting higher baud rates!\n"
                                        "You are not able to communicate with serial reader devices any more!\n\n"
                                        "Do you really want to update the register settings?"))) {
+    m_view->RegisterPage().RevertChosenBaudRate();
     return;
   }
   connection.SetReceiveMode(kReceiveExchange);
@@ -412,8 +403,8 @@ void CMainFrame::ToggleTerminal() {
 }
 
 void CMainFrame::ShowHelp() {
-  const auto manual = ManualPath();
-  if (!manual || !QDesktopServices::openUrl(QUrl::fromLocalFile(*manual))) {
-    Boxes().Error(QStringLiteral("The manual could not be opened."));
-  }
+  if (!m_manualViewer) m_manualViewer = new CManualViewer(this);
+  if (m_manualViewer->ShowManual()) return;
+  Boxes().Error(QStringLiteral("The manual could not be found. Looked for:\n") +
+                ManualCandidates().join(QLatin1Char('\n')));
 }

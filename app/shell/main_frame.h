@@ -13,6 +13,8 @@ class QAction;
 class QComboBox;
 class QToolBar;
 
+class CManualViewer;
+
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 
@@ -48,6 +50,8 @@ class CMainFrame : public QMainWindow {
   CReaderConfigDoc& Document() const { return *m_document; }
   QAction* Action(Command command) const;
   QComboBox& DeviceList() const { return *m_deviceList; }
+  // The manual's window; null until help is first asked for.
+  CManualViewer* ManualViewer() const { return m_manualViewer; }
 
   // Evaluates every enable and check rule against the current state.
   void UpdateCommandStates();
@@ -83,4 +87,5 @@ class CMainFrame : public QMainWindow {
   QComboBox* m_deviceList = nullptr;
   CReaderConfigView* m_view = nullptr;
   std::unique_ptr<CReaderConfigDoc> m_document;
+  CManualViewer* m_manualViewer = nullptr;
 };

@@ -2,6 +2,8 @@
 // serial tools window, manual open, reopen, time-out and failures.
 #include <readerlib/reader.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "connection/serial_tools.h"
 #include "gui_test_support.h"
@@ -42,6 +46,7 @@ class ConnectionTest : public QObject {
   void serialToolsButtonsSendTheirCommands();
   void logTimingShowsResponseTimes();
   void pageInputsSurviveCloseAndReopen();
+  void accessibilityToggleOfTheToolbarButtonOpensAndCloses();
 
  private:
   static QLabel* Label(const ProgramUnderTest& program, const char* name) {
@@ -264,6 +269,26 @@ void ConnectionTest::pageInputsSurviveCloseAndReopen() {
   QCOMPARE(tabs->widget(3), page);
   QCOMPARE(page->property("typed").toString(), QStringLiteral("kept"));
   QCOMPARE(tabs->currentIndex(), 0);
+}
+
+// Screen readers toggle a checkable tool button through its accessibility
+// interface, which neither clicks it nor triggers its action.
+void ConnectionTest::accessibilityToggleOfTheToolbarButtonOpensAndCloses() {
+  simtest::SimProcess sim(Reader("family=polyvant-1.1"));
+  ProgramUnderTest program({sim.port()});
+  auto* toolBar = program.Frame().findChild<QToolBar*>(QStringLiteral("connectionToolBar"));
+  QVERIFY(toolBar);
+  auto* button = qobject_cast<QToolButton*>(
+      toolBar->widgetForAction(program.Frame().Action(CMainFrame::Command::OpenClose)));
+  QVERIFY(button);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+  QVERIFY(accessible && accessible->actionInterface());
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QVERIFY(program.ReaderOpen());
+  QVERIFY(button->isChecked());
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QVERIFY(!program.ReaderOpen());
+  QVERIFY(!button->isChecked());
 }
 
 QTEST_MAIN(ConnectionTest)

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "core/hex/hex_convert.h"
@@ -35,6 +36,7 @@ class OperationsTest : public QObject {
   void loginDataFollowsTypeAndKey_data();
   void loginDataFollowsTypeAndKey();
   void blockDataOfOddLengthDropsTheLastDigit();
+  void blockDataFieldShowsAllThirtyTwoDigits();
   void lockAsksFirstAndNoSendsNothing();
   void registerWriteWaitsForItsReplyAndReadsTheRegistersAgain();
   void userPortReadWriteAndSend_data();
@@ -162,6 +164,17 @@ void OperationsTest::blockDataOfOddLengthDropsTheLastDigit() {
   Field("blockData")->setText(QStringLiteral("0102030"));
   Button("blockWrite")->click();
   QCOMPARE(Received(1), QStringList{QStringLiteral("wb05010203")});
+}
+
+void OperationsTest::blockDataFieldShowsAllThirtyTwoDigits() {
+  Open("family=polyvant-1.1");
+  m_program->View().findChild<QTabWidget*>(QStringLiteral("tabControl"))->setCurrentWidget(&Page());
+  QLineEdit* field = Field("blockData");
+  field->setText(kBlockData);
+  QTRY_VERIFY(field->isVisible());
+  // Frame and the line edit's inner margins come on top of the text.
+  QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(kBlockData) + 6,
+           qPrintable(QStringLiteral("field %1 px wide").arg(field->width())));
 }
 
 void OperationsTest::lockAsksFirstAndNoSendsNothing() {

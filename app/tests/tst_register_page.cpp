@@ -304,9 +304,11 @@ void RegisterPageTest::refusedHighBaudRateLeavesEverythingUnchanged() {
   QVERIFY(program.boxes.questions.front().startsWith(QStringLiteral("High Baud Rates for USB reader devices: ")));
   QCOMPARE(sim.control("reader history"), std::string());
   QCOMPARE(sim.control("reader register get 0C"), std::string("00"));
-  QCOMPARE(SlotEdit(program, 2)->text(), QStringLiteral("06"));
-  QCOMPARE(Child<QLabel>(program, QStringLiteral("baudRateText"))->text(), QStringLiteral("460800 Baud"));
-  QVERIFY(ActionEnabled(program, Command::Apply));
+  // The page shows the reader's own rate again.
+  QCOMPARE(SlotEdit(program, 2)->text(), QStringLiteral("00"));
+  QCOMPARE(Child<QLabel>(program, QStringLiteral("baudRateText"))->text(), QStringLiteral("9600 Baud"));
+  QCOMPARE(Child<QSlider>(program, QStringLiteral("baudRateSlider"))->value(), 0);
+  QCOMPARE(Page(program).ChosenBaudRate(), 9600);
   QCOMPARE(ReaderGetBaudRate(program.App().Connection().State().channel), 9600);
 }
 
