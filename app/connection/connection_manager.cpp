@@ -23,7 +23,8 @@ std::optional<CConnectionManager::Identification> CConnectionManager::OpenSerial
     Boxes().Error(QStringLiteral("Can not open communication device!"));
     return std::nullopt;
   }
-  CReaderClass* reader = ReaderIdentify(channel, serialopen::ScanForStation(channel, chooseStation), 0);
+  const uint8_t station = serialopen::ScanForStation(channel, chooseStation);
+  CReaderClass* reader = ReaderIdentify(channel, station, 0);
   if (!reader) {
     Boxes().Error(QStringLiteral("Can not initialize reader!"));
     ReaderClosePort(channel);
@@ -31,6 +32,7 @@ std::optional<CConnectionManager::Identification> CConnectionManager::OpenSerial
   }
   m_state.channel = channel;
   m_state.reader = reader;
+  m_state.station = station;
   m_state.asciiProtocol = ReaderGetProtocol(channel) == kProtocolAscii;
   ReaderResync(reader);
   Identification identification{serialopen::VersionText(reader), serialopen::DeviceIdText(reader)};

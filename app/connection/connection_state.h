@@ -3,6 +3,7 @@
 // channel) changes it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CCommClass;
@@ -16,6 +17,7 @@ struct ConnectionState {
   CReaderClass* reader = nullptr;  // identified reader model; none in PC/SC mode
   int familyIndex = -1;            // family row of the open reader (see page_table.h)
   bool asciiProtocol = true;       // the open serial reader speaks the ASCII protocol
+  uint8_t station = 0xFF;          // station addressed on the line; FFh is every reader
 
   bool SerialReaderOpen() const { return readerOpen && !pcscMode; }
 };

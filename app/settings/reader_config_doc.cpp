@@ -1,5 +1,7 @@
 #include "settings/reader_config_doc.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QFile>
 #include <array>
@@ -136,21 +138,28 @@ bool CReaderConfigDoc::Save(const QString& path) {
     return false;
   }
   m_pathName = path;
+  Report(QStringLiteral("Settings saved to %1"), path);
   return true;
 }
 
-void CReaderConfigDoc::Load(const QString& path) {
-  if (!ReaderOpen()) return;
+void CReaderConfigDoc::Report(const QString& message, const QString& path) const {
+  if (m_fileReport) m_fileReport(message.arg(QFileInfo(path).fileName()), path);
+}
+
+bool CReaderConfigDoc::Load(const QString& path) {
+  if (!ReaderOpen()) return false;
   const fileio::Result<std::string> text = settings::ReadSettingsFile(FilePath(path));
   if (!text) {
     Boxes().Error(MessageText(text.error()));
-    return;
+    return false;
   }
   // An empty file loads nothing and says nothing.
-  if (text.value().empty()) return;
+  if (text.value().empty()) return false;
   const std::unique_ptr<settings::KeyProtection> protection = UserKeyProtection();
-  if (!protection) return;
-  ApplySettingsText(text.value(), *protection);
+  if (!protection) return false;
+  if (!ApplySettingsText(text.value(), *protection)) return false;
+  Report(QStringLiteral("Settings loaded from %1"), path);
+  return true;
 }
 
 std::optional<std::string> CReaderConfigDoc::SettingsText(settings::KeyProtection& protection) const {
@@ -171,14 +180,16 @@ std::optional<std::string> CReaderConfigDoc::SettingsText(settings::KeyProtectio
   return writer.text();
 }
 
-void CReaderConfigDoc::ApplySettingsText(const std::string& text, settings::KeyProtection& protection) {
+bool CReaderConfigDoc::ApplySettingsText(const std::string& text, settings::KeyProtection& protection) {
   std::vector<settings::KeyEntryFailure> keyFailures;
+  bool whole = true;
   for (const SectionOwner& owner : kSectionOwners) {
     std::optional<settings::SettingsSection> section = settings::SettingsSection::Find(text, owner.name);
     // The sections read so far stay applied.
     if (!section) {
       Boxes().Error(QString::fromLatin1(settings::kFailedToOpenDocument.data(),
                                         static_cast<qsizetype>(settings::kFailedToOpenDocument.size())));
+      whole = false;
       break;
     }
     section->UnprotectKeysWith(protection, keyFailures);
@@ -189,6 +200,7 @@ void CReaderConfigDoc::ApplySettingsText(const std::string& text, settings::KeyP
     }
   }
   ReportKeyFailures(keyFailures);
+  return whole;
 }
 
 CViewBase& CReaderConfigDoc::Page(uint32_t pageBit) const {

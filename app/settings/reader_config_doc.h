@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,11 @@ class CReaderConfigDoc {
   // `dialogParent` is the window the file dialogs belong to.
   CReaderConfigDoc(CReaderConfigView& view, const CConnectionManager& connection, QWidget* dialogParent);
   ~CReaderConfigDoc();
+
+  // Told of every file saved or loaded whole: a confirmation for the status
+  // bar and the file's path.
+  using FileReport = std::function<void(const QString& message, const QString& path)>;
+  void SetFileReport(FileReport report) { m_fileReport = std::move(report); }
 
   // The file the document was last saved to; empty when it has none.
   const QString& PathName() const { return m_pathName; }
@@ -46,13 +52,16 @@ class CReaderConfigDoc {
   // Shows "No reader opened!" when no reader is open.
   bool ReaderOpen() const;
   bool Save(const QString& path);
-  void Load(const QString& path);
+  bool Load(const QString& path);
   std::optional<std::string> SettingsText(settings::KeyProtection& protection) const;
-  void ApplySettingsText(const std::string& text, settings::KeyProtection& protection);
+  // False when a section is missing; the sections before it stay applied.
+  bool ApplySettingsText(const std::string& text, settings::KeyProtection& protection);
+  void Report(const QString& message, const QString& path) const;
   CViewBase& Page(uint32_t pageBit) const;
 
   CReaderConfigView& m_view;
   const CConnectionManager& m_connection;
   QWidget* m_dialogParent;
   QString m_pathName;
+  FileReport m_fileReport;
 };

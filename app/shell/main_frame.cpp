@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -24,6 +25,7 @@
 #include "shell/message_boxes.h"
 #include "shell/reader_config_app.h"
 #include "shell/reader_config_view.h"
+#include "shell/version_info.h"
 #include "shell/view_base.h"
 #include "terminal/dialog_terminal.h"
 
@@ -98,6 +100,24 @@ const Layout kMainToolBar = {
     Command::Apply,          std::nullopt,       Command::SetTimeout, std::nullopt,         Command::Terminal,
     Command::EncryptionTool, Command::AtrParser, std::nullopt,        Command::ContextHelp};
 
+// How long a confirmation stays in the status bar.
+constexpr int kConfirmationMs = 5000;
+
+// "Polyvant 1.12 on /dev/pts/4, 57600 baud, binary, station 01"; the
+// station only where the protocol addresses one.
+QString OpenReaderSummary(const ConnectionState& state) {
+  const QString device = QString::fromLocal8Bit(state.deviceName.c_str());
+  if (state.pcscMode) return QStringLiteral("%1 open").arg(device);
+  QString summary = QStringLiteral("%1 on %2, %3 baud, %4")
+                        .arg(QString::fromLatin1(serialopen::VersionText(state.reader).c_str()), device)
+                        .arg(ReaderGetBaudRate(state.channel))
+                        .arg(state.asciiProtocol ? QStringLiteral("ASCII") : QStringLiteral("binary"));
+  if (!state.asciiProtocol) {
+    summary += QStringLiteral(", station ") + QStringLiteral("%1").arg(state.station, 2, 16, QLatin1Char('0')).toUpper();
+  }
+  return summary;
+}
+
 // Width of the device list in the connection toolbar.
 constexpr int kDeviceListWidth = 232;
 
@@ -125,6 +145,7 @@ CMainFrame::CMainFrame(CReaderConfigApp& app) : m_app(app) {
   m_view = new CReaderConfigView(app.Connection(), app.MacroFilePath(), this);
   setCentralWidget(m_view);
   m_document = std::make_unique<CReaderConfigDoc>(*m_view, app.Connection(), this);
+  m_document->SetFileReport([this](const QString& message, const QString& path) { ShowFileDone(message, path); });
   setAcceptDrops(true);
   ConnectCommands();
   ConnectView();
@@ -295,14 +316,28 @@ void CMainFrame::SelectDevice(int index) {
 }
 
 void CMainFrame::ShowConnectionState() {
-  const bool open = m_app.Connection().State().readerOpen;
+  const ConnectionState& state = m_app.Connection().State();
+  const bool open = state.readerOpen;
   QAction* openClose = Action(Command::OpenClose);
   openClose->setIcon(ToolIcon(open ? ToolImage::ReaderOpened : ToolImage::ReaderClosed));
   openClose->setChecked(open);
   m_deviceList->setEnabled(!open);
   Action(Command::Apply)->setEnabled(false);
-  statusBar()->clearMessage();
+  if (open) {
+    statusBar()->showMessage(OpenReaderSummary(state));
+  } else if (m_shownOpenDevice) {
+    statusBar()->showMessage(QStringLiteral("Reader on %1 closed").arg(*m_shownOpenDevice), kConfirmationMs);
+  } else {
+    statusBar()->clearMessage();
+  }
+  m_shownOpenDevice.reset();
+  if (open) m_shownOpenDevice = QString::fromLocal8Bit(state.deviceName.c_str());
   UpdateCommandStates();
+}
+
+void CMainFrame::ShowFileDone(const QString& message, const QString& path) {
+  statusBar()->showMessage(message, kConfirmationMs);
+  setWindowTitle(MainWindowTitle() + QStringLiteral(" - ") + QFileInfo(path).fileName());
 }
 
 void CMainFrame::ShowProbe(int32_t baudRate, uint8_t protocol) {
@@ -375,6 +410,7 @@ void CMainFrame::ApplySettings() {
   QWidget* focus = QApplication::focusWidget();
   if (CViewBase* page = m_view->CurrentPage()) {
     page->ApplySettings();
+    statusBar()->showMessage(QStringLiteral("Settings applied"), kConfirmationMs);
     page->SetHasSettingsToApply(false);
   }
   m_view->Terminal().TerminalRefreshCommands();

@@ -4,7 +4,9 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <QString>
 #include <memory>
+#include <optional>
 
 class CReaderConfigApp;
 class CReaderConfigDoc;
@@ -73,6 +75,7 @@ class CMainFrame : public QMainWindow {
   void Scan();
   void SelectDevice(int index);
   void ShowConnectionState();
+  void ShowFileDone(const QString& message, const QString& path);
   void ApplySettings();
   void SetFactoryDefaults();
   void SetRegisterNow();
@@ -88,4 +91,6 @@ class CMainFrame : public QMainWindow {
   CReaderConfigView* m_view = nullptr;
   std::unique_ptr<CReaderConfigDoc> m_document;
   CManualViewer* m_manualViewer = nullptr;
+  // The device of the reader the status bar shows as open.
+  std::optional<QString> m_shownOpenDevice;
 };

@@ -46,7 +46,7 @@ bool CReaderConfigApp::InitInstance() {
   connect(m_mainView, &CReaderConfigView::connectionToggled, m_editRegister, &CEditRegister::UpdateAfterConnection);
   SetUpSnapping();
   PlaceWindows();
-  m_mainFrame->setWindowTitle(QString::asprintf(" %s Version %s", kProductName, kProductVersion));
+  m_mainFrame->setWindowTitle(MainWindowTitle());
   m_mainFrame->show();
   m_mainView->Terminal().show();
   m_mainFrame->raise();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,8 @@ class ConnectionTest : public QObject {
   void logTimingShowsResponseTimes();
   void pageInputsSurviveCloseAndReopen();
   void accessibilityToggleOfTheToolbarButtonOpensAndCloses();
+  void statusBarSaysWhatWasOpenedAndThatItClosed_data();
+  void statusBarSaysWhatWasOpenedAndThatItClosed();
 
  private:
   static QLabel* Label(const ProgramUnderTest& program, const char* name) {
@@ -289,6 +292,27 @@ void ConnectionTest::accessibilityToggleOfTheToolbarButtonOpensAndCloses() {
   accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
   QVERIFY(!program.ReaderOpen());
   QVERIFY(!button->isChecked());
+}
+
+void ConnectionTest::statusBarSaysWhatWasOpenedAndThatItClosed_data() {
+  QTest::addColumn<QString>("reader");
+  QTest::addColumn<QString>("summary");
+  QTest::newRow("ASCII") << "family=polyvant-1.1,baud=19200" << "Polyvant 1.12 on %1, 19200 baud, ASCII";
+  QTest::newRow("binary") << "family=gemel-2.3,protocol=binary,station=2A"
+                          << "Gemel 2.30 on %1, 9600 baud, binary, station 2A";
+}
+
+void ConnectionTest::statusBarSaysWhatWasOpenedAndThatItClosed() {
+  QFETCH(QString, reader);
+  QFETCH(QString, summary);
+  simtest::SimProcess sim(Reader(reader.toStdString()));
+  ProgramUnderTest program({sim.port()});
+  const QString port = QString::fromStdString(sim.port());
+  program.ToggleConnection();
+  QVERIFY2(program.ReaderOpen(), qPrintable(program.boxes.errors.join("; ")));
+  QCOMPARE(program.Frame().statusBar()->currentMessage(), summary.arg(port));
+  program.ToggleConnection();
+  QCOMPARE(program.Frame().statusBar()->currentMessage(), QStringLiteral("Reader on %1 closed").arg(port));
 }
 
 QTEST_MAIN(ConnectionTest)

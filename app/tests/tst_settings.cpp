@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 #include <unistd.h>
@@ -460,6 +461,8 @@ void SettingsFileTest::noReaderOpened() {
 
 void SettingsFileTest::openForgetsTheNameAndADroppedFileKeepsIt() {
   SaveAs(Path(QStringLiteral("first.cfg")));
+  QCOMPARE(m_program->Frame().statusBar()->currentMessage(), QStringLiteral("Settings saved to first.cfg"));
+  QCOMPARE(m_program->Frame().windowTitle(), QStringLiteral(" Tagwright Version 4.0.0.0 - first.cfg"));
   SaveAs(Path(QStringLiteral("second.cfg")));
   QCOMPARE(m_dialogs->proposals.value(0), QDir::current().filePath(QStringLiteral("Settings.cfg")));
   QCOMPARE(m_dialogs->proposals.value(1), Path(QStringLiteral("first.cfg")));
@@ -483,6 +486,7 @@ void SettingsFileTest::openForgetsTheNameAndADroppedFileKeepsIt() {
   frame.event(&drop);
   QCOMPARE(m_program->boxes.errors, QStringList());
   QCOMPARE(In<QLineEdit>(PageOf<CViewOperations>(), "sector")->text(), QStringLiteral("01"));
+  QCOMPARE(m_program->Frame().statusBar()->currentMessage(), QStringLiteral("Settings loaded from first.cfg"));
   QCOMPARE(Document().PathName(), Path(QStringLiteral("second.cfg")));
   In<QLineEdit>(PageOf<CViewOperations>(), "sector")->setText(QStringLiteral("2B"));
   m_dialogs->proposals.clear();
