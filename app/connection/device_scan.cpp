@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -73,7 +76,60 @@ std::vector<std::string> ListedPcscReaders() {
   return readers;
 }
 
+// Entries of the list carry a suffix after the name (": in use").
+std::string EntryName(const std::string& entry) {
+  const size_t colon = entry.find(": ");
+  return colon == std::string::npos ? entry : entry.substr(0, colon);
+}
+
+bool NamedInEnvironment(const std::string& name) {
+  const char* value = std::getenv("TAGWRIGHT_PORTS");
+  if (value == nullptr) return false;
+  std::stringstream list(value);
+  std::string port;
+  while (std::getline(list, port, ':')) {
+    if (port == name) return true;
+  }
+  return false;
+}
+
+std::string FirstLine(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// How far above the terminal's device the USB device may sit: the
+// interface, then the device.
+constexpr int kUsbLevelsUp = 4;
+
 }  // namespace
+
+std::string UsbDescription(const std::filesystem::path& sysfsRoot, const std::string& ttyName) {
+  std::error_code error;
+  std::filesystem::path device =
+      std::filesystem::canonical(sysfsRoot / "class" / "tty" / ttyName / "device", error);
+  if (error) return {};
+  for (int level = 0; level < kUsbLevelsUp && device.has_relative_path(); ++level, device = device.parent_path()) {
+    const std::string vendor = FirstLine(device / "idVendor");
+    if (vendor.empty()) continue;
+    std::string text = FirstLine(device / "manufacturer");
+    const std::string product = FirstLine(device / "product");
+    if (!product.empty()) text += (text.empty() ? "" : " ") + product;
+    const std::string ids = vendor + ":" + FirstLine(device / "idProduct");
+    return text.empty() ? "USB " + ids : text + " (" + ids + ")";
+  }
+  return {};
+}
+
+std::string DeviceDescription(const std::string& entry) {
+  const std::string name = EntryName(entry);
+  if (NamedInEnvironment(name)) return "simulated reader";
+  const std::string path = ReaderResolvePortName(name);
+  if (path.empty()) return {};
+  return UsbDescription("/sys", std::filesystem::path(path).filename().string());
+}
 
 std::vector<std::string> ScanDevices() {
   std::vector<std::string> entries = ListedSerialPorts();

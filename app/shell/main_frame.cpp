@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "connection/connection_manager.h"
+#include "connection/device_list_delegate.h"
 #include "connection/device_scan.h"
 #include "register/view_register.h"
 #include "settings/reader_config_doc.h"
@@ -224,6 +226,9 @@ void CMainFrame::CreateConnectionToolBar() {
   m_deviceList->setObjectName(QStringLiteral("deviceList"));
   m_deviceList->setMinimumWidth(kDeviceListWidth);
   m_deviceList->setMaxVisibleItems(12);
+  m_deviceList->setItemDelegate(new CDeviceListDelegate(m_deviceList));
+  // The open list is wider than the box, so that descriptions show.
+  m_deviceList->view()->setMinimumWidth(2 * kDeviceListWidth);
   m_deviceList->setStatusTip(QStringLiteral("Set Communication Device"));
   m_deviceList->setToolTip(QStringLiteral("Set Communication Device"));
   m_connectionToolBar->addWidget(m_deviceList);
@@ -305,7 +310,13 @@ void CMainFrame::Scan() {
   });
   const QSignalBlocker blocker(m_deviceList);
   m_deviceList->clear();
-  for (const std::string& entry : entries) m_deviceList->addItem(QString::fromLocal8Bit(entry.c_str()));
+  for (const std::string& entry : entries) {
+    m_deviceList->addItem(QString::fromLocal8Bit(entry.c_str()));
+    const QString description = QString::fromLocal8Bit(DeviceDescription(entry).c_str());
+    const int index = m_deviceList->count() - 1;
+    m_deviceList->setItemData(index, description, CDeviceListDelegate::kDescriptionRole);
+    if (!description.isEmpty()) m_deviceList->setItemData(index, description, Qt::ToolTipRole);
+  }
   m_deviceList->setCurrentIndex(0);
   SelectDevice(m_deviceList->currentIndex());
 }

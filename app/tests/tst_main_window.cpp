@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 
+#include "connection/device_list_delegate.h"
+#include "connection/device_scan.h"
 #include "connection/serial_tools.h"
 #include "core/settings/settings_text.h"
 #include "core/settings/settings_writer.h"
@@ -35,6 +39,9 @@ class MainWindowTest : public QObject {
   void commandsDisabledAtStart_data();
   void commandsDisabledAtStart();
   void deviceListHoldsPortsSortedAndMarksPortsInUse();
+  void deviceListDescribesSimulatedPorts();
+  void usbAdaptersAreDescribedFromSysfs_data();
+  void usbAdaptersAreDescribedFromSysfs();
   void startsWithLogoAndIdleTerminal();
   void toolWindowsArePlacedAroundTheMainWindow();
   void macroFileLivesInTheStartDirectory();
@@ -102,6 +109,44 @@ void MainWindowTest::deviceListHoldsPortsSortedAndMarksPortsInUse() {
   QCOMPARE(entries, sorted);
   QCOMPARE(list.currentIndex(), 0);
   QCOMPARE(QString::fromStdString(m_program->App().Connection().State().deviceName), list.itemText(0));
+}
+
+void MainWindowTest::deviceListDescribesSimulatedPorts() {
+  const QComboBox& list = m_program->Frame().DeviceList();
+  const int index = list.findText(QString::fromStdString(m_sim->port()));
+  QVERIFY(index >= 0);
+  QCOMPARE(list.itemData(index, CDeviceListDelegate::kDescriptionRole).toString(), QStringLiteral("simulated reader"));
+  QCOMPARE(list.itemData(index, Qt::ToolTipRole).toString(), QStringLiteral("simulated reader"));
+}
+
+// A fake sysfs: the tty's device link points at a USB interface whose
+// parent holds the USB device's attributes.
+void MainWindowTest::usbAdaptersAreDescribedFromSysfs_data() {
+  QTest::addColumn<QStringList>("attributes");
+  QTest::addColumn<QString>("description");
+  QTest::newRow("named") << QStringList{"idVendor=0403", "idProduct=6001", "manufacturer=FTDI", "product=FT232R USB UART"}
+                         << "FTDI FT232R USB UART (0403:6001)";
+  QTest::newRow("ids only") << QStringList{"idVendor=10c4", "idProduct=ea60"} << "USB 10c4:ea60";
+  QTest::newRow("not USB") << QStringList{} << "";
+}
+
+void MainWindowTest::usbAdaptersAreDescribedFromSysfs() {
+  QFETCH(QStringList, attributes);
+  QFETCH(QString, description);
+  QTemporaryDir root;
+  const std::filesystem::path sysfs = root.path().toStdString();
+  const std::filesystem::path usbDevice = sysfs / "devices" / "usb1" / "1-1";
+  const std::filesystem::path interface = usbDevice / "1-1:1.0" / "ttyUSB0";
+  std::filesystem::create_directories(interface);
+  for (const QString& attribute : attributes) {
+    QFile file(QString::fromStdString((usbDevice / attribute.section('=', 0, 0).toStdString()).string()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(attribute.section('=', 1).toUtf8() + "\n");
+  }
+  std::filesystem::create_directories(sysfs / "class" / "tty" / "ttyUSB0");
+  std::filesystem::create_directory_symlink(interface, sysfs / "class" / "tty" / "ttyUSB0" / "device");
+  QCOMPARE(QString::fromStdString(UsbDescription(sysfs, "ttyUSB0")), description);
+  QCOMPARE(QString::fromStdString(UsbDescription(sysfs, "ttyS9")), QString());
 }
 
 void MainWindowTest::startsWithLogoAndIdleTerminal() {
