@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/title_width.h"
 #include "ui_comm_settings.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr std::array<int32_t, 7> kBaudRates = {9600, 19200, 38400, 57600, 115200
 CCommSettings::CCommSettings(const ReaderPortSettings& settings, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CCommSettings>()), m_settings(settings) {
   m_ui->setupUi(this);
+  FitWindowToTitle(*this);
   if (m_settings.protocol != kProtocolAscii) m_settings.protocol = kProtocolBinary;
   if (std::find(kBaudRates.begin(), kBaudRates.end(), m_settings.baudRate) == kBaudRates.end()) {
     m_settings.baudRate = kBaudRates.front();

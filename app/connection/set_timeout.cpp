@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "shell/title_width.h"
 #include "ui_set_timeout.h"
 
 namespace {
@@ -23,6 +24,7 @@ int32_t LeadingDecimal(const QString& text) {
 CSetTimeout::CSetTimeout(int32_t timeoutMs, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CSetTimeout>()), m_timeout(timeoutMs) {
   m_ui->setupUi(this);
+  FitWindowToTitle(*this);
   m_ui->timeoutSlider->setValue(timeoutMs);
   m_ui->timeoutEdit->setText(QString::number(timeoutMs));
   // Only the user's moves of the trackbar write the field; moves made from

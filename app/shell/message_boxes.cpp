@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "shell/title_width.h"
 #include "shell/version_info.h"
 
 namespace {
@@ -12,17 +13,25 @@ class QtMessageBoxes final : public MessageBoxes {
   void Error(const QString& text) override { ErrorWithCaption(QString::fromUtf8(kProductName), text); }
 
   void ErrorWithCaption(const QString& caption, const QString& text) override {
-    QMessageBox::critical(QApplication::activeWindow(), caption, text);
+    Show(QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok);
   }
 
   void Message(const QString& caption, const QString& text) override {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    Show(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, QMessageBox::Ok);
   }
 
   bool AskYesNo(const QString& caption, const QString& text) override {
-    return QMessageBox::question(QApplication::activeWindow(), caption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return Show(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+  }
+
+ private:
+  static int Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
+    FitMessageBoxToTitle(box);
+    return box.exec();
   }
 };
 

@@ -1,6 +1,7 @@
 // The dialogs of connection management: time-out clamping, the manual-open
 // choice and the station selection.
 #include <QComboBox>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include "connection/comm_settings.h"
 #include "connection/select_station_id.h"
 #include "connection/set_timeout.h"
+#include "shell/title_width.h"
 
 class ConnectionDialogsTest : public QObject {
   Q_OBJECT
@@ -25,6 +27,8 @@ class ConnectionDialogsTest : public QObject {
   void manualOpenStartsWithGivenChoice();
   void manualOpenStoresClicks();
   void stationListIsSortedAsTextAndFollowsSelection();
+  void dialogTitlesAreNeverCut();
+  void messageBoxTitleIsNeverCut();
 };
 
 namespace {
@@ -128,6 +132,25 @@ void ConnectionDialogsTest::stationListIsSortedAsTextAndFollowsSelection() {
   list->setCurrentIndex(2);
   dialog.reject();
   QCOMPARE(dialog.Station(), uint8_t{5});
+}
+
+void ConnectionDialogsTest::dialogTitlesAreNeverCut() {
+  CSetTimeout timeout(300, nullptr);
+  CCommSettings manual(ReaderPortSettings{}, nullptr);
+  const std::array<uint8_t, 2> stations{0x01, 0x02};
+  CSelectStationID station(stations, nullptr);
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&timeout, &manual, &station}) {
+    dialog->show();
+    QVERIFY2(dialog->width() >= TitleWidth(*dialog), qPrintable(dialog->windowTitle()));
+  }
+}
+
+void ConnectionDialogsTest::messageBoxTitleIsNeverCut() {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("High Baud Rates for USB reader devices and a longer title"),
+                  QStringLiteral("Ok?"), QMessageBox::Ok);
+  FitMessageBoxToTitle(box);
+  box.show();
+  QVERIFY(box.width() >= TitleWidth(box));
 }
 
 QTEST_MAIN(ConnectionDialogsTest)
