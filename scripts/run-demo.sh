@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make run`: starts a simulated Polyvant 1.1 reader with a Mifare card in the
-# field, then Tagwright with that reader in its device list.
+# field (replies take their time on the line, as on a real one), then
+# Tagwright with that reader in its device list.
 set -euo pipefail
 
 build_dir=${1:-build}
@@ -17,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 "$sim" --link "$work/ttySIM0" --control "$work/ttySIM0.ctl" \
-  --reader family=polyvant-1.1 --card mifare1k > "$work/sim.out" &
+  --reader family=polyvant-1.1 --card mifare1k --line-timing > "$work/sim.out" &
 sim_pid=$!
 for _ in $(seq 1 100); do
   grep -q '^ready ' "$work/sim.out" 2>/dev/null && break
