@@ -18,7 +18,7 @@ namespace {
 constexpr uint8_t kBlock[16] = {0x04, 0xA1, 0xB2, 0xC3, 0x5A, 0x08, 0x04, 0x00,
                                 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69};
 
-void PrintReply(CTerminalLog& log) {
+void PrintReply(TerminalLog& log) {
   log.SetPendingRemark("(Read block)");
   log.Print(kBlock, sizeof kBlock, true, kColourBlack, kNoStatusByte);
 }
@@ -27,7 +27,7 @@ void BM_TerminalPrintAtLine(benchmark::State& state) {
   QPlainTextEdit pane;
   pane.resize(400, 500);
   pane.show();
-  CTerminalLog log(pane);
+  TerminalLog log(pane);
   for (int64_t line = 1; line < state.range(0); ++line) PrintReply(log);
   QCoreApplication::processEvents();
   for (auto _ : state) {

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitInput = 1;
-constexpr int kExitNoReply = 3;
-constexpr int kExitFailure = 4;
 constexpr std::string_view kMarkers = "?TRCFXODS";
 
 bool IsHexText(std::string_view text) {
@@ -75,27 +71,27 @@ void Print(const Output& output, std::ostream& out) {
   out << line << '\n';
 }
 
-int ExitStatusOf(char marker) {
-  if (marker == 0) return kExitOk;
-  if (marker == '?') return kExitInput;
-  if (marker == 'T') return kExitNoReply;
-  return kExitFailure;
+ExitStatus ExitStatusOf(char marker) {
+  if (marker == 0) return ExitStatus::kOk;
+  if (marker == '?') return ExitStatus::kUsage;
+  if (marker == 'T') return ExitStatus::kNoReply;
+  return ExitStatus::kCardFailure;
 }
 
 }  // namespace
 
-int RunDesfireCommand(ReaderSession& session, std::string_view number, std::string_view hexInput, std::ostream& out,
+ExitStatus RunDesfireCommand(session::ReaderSession& session, std::string_view number, std::string_view hexInput, std::ostream& out,
                       std::ostream& err) {
   unsigned command = 0;
   const auto parsed = std::from_chars(number.data(), number.data() + number.size(), command);
   if (parsed.ec != std::errc{} || parsed.ptr != number.data() + number.size() || command > 255) {
     err << "the DESFire command number is a decimal number (0-67)\n";
-    return kExitInput;
+    return ExitStatus::kUsage;
   }
   if (hexInput == "-") hexInput = {};
   if (!IsHexText(hexInput) || hexInput.size() > 2 * 255) {
     err << "the input is hexadecimal text of at most 255 bytes (\"-\" for none)\n";
-    return kExitInput;
+    return ExitStatus::kUsage;
   }
 
   std::array<uint8_t, kReaderReplySize> output{};

@@ -2,12 +2,13 @@
 // reader library's engine.
 #pragma once
 
-#include "reader_session.h"
+#include "exit_status.h"
+#include "core/session/reader_session.h"
 
 #include <iosfwd>
 #include <string_view>
 
 // Runs the command and prints its output: an optional result marker, then
 // the data as hex pairs. Returns the exit status.
-int RunDesfireCommand(ReaderSession& session, std::string_view number, std::string_view hexInput, std::ostream& out,
-                      std::ostream& err);
+ExitStatus RunDesfireCommand(session::ReaderSession& session, std::string_view number, std::string_view hexInput, std::ostream& out,
+                             std::ostream& err);

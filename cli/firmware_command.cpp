@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitInput = 1;
-constexpr int kExitFailure = 2;
 // Far beyond any reader's flash; keeps a wrong file from filling memory.
 constexpr std::streamsize kMaxImageSize = 16 * 1024 * 1024;
 
@@ -48,17 +45,17 @@ std::optional<std::string> BootloaderPin(const CliOptions& options) {
 
 }  // namespace
 
-int RunFirmwareUpdate(ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err) {
+ExitStatus RunFirmwareUpdate(session::ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err) {
   const std::string& path = options.arguments.front();
   const auto image = ReadImage(path);
   if (!image) {
     err << "Unable to open specified file!\n" << path << '\n';
-    return kExitInput;
+    return ExitStatus::kUsage;
   }
   const auto password = Password(options);
   if (!password) {
     err << "cannot read the password file " << *options.passwordFile << '\n';
-    return kExitInput;
+    return ExitStatus::kUsage;
   }
   std::array<uint8_t, 16> key{};
   ReaderFirmwareKeyFromPassword(password->c_str(), key.data());
@@ -68,7 +65,7 @@ int RunFirmwareUpdate(ReaderSession& session, const CliOptions& options, std::os
   key.fill(0);
   if (const std::string_view refusal = firmwareupdate::BeginMessage(frames); !refusal.empty()) {
     out << refusal << '\n';
-    return kExitFailure;
+    return ExitStatus::kDevice;
   }
 
   firmwareupdate::Callbacks callbacks;
@@ -81,7 +78,7 @@ int RunFirmwareUpdate(ReaderSession& session, const CliOptions& options, std::os
   callbacks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const firmwareupdate::Result result = firmwareupdate::Run(session.Channel(), session.Reader(), callbacks);
   err << '\n';
-  if (result.outcome == firmwareupdate::Outcome::kCancelled) return kExitFailure;
+  if (result.outcome == firmwareupdate::Outcome::kCancelled) return ExitStatus::kDevice;
   out << result.message << '\n';
-  return result.outcome == firmwareupdate::Outcome::kComplete ? kExitOk : kExitFailure;
+  return result.outcome == firmwareupdate::Outcome::kComplete ? ExitStatus::kOk : ExitStatus::kDevice;
 }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "cli_options.h"
-#include "reader_session.h"
+#include "exit_status.h"
+#include "core/session/reader_session.h"
 
 #include <iosfwd>
 
 // Runs the update with a progress line on `err` and ends with the page's
 // message of the result on `out`. Returns the exit status.
-int RunFirmwareUpdate(ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err);
+ExitStatus RunFirmwareUpdate(session::ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err);

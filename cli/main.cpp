@@ -1,16 +1,19 @@
 // tagwright-cli: the terminal language of Tagwright without a window.
 //
-// Exit status: 0 ok, 1 usage or input error, 2 the device cannot be opened,
-// no reader was identified, the device went away or a firmware update
-// failed, 3 no reply, 4 a DESFire/SAM command reported a failure.
+// Exit statuses: exit_status.h.
 #include "cli_options.h"
 #include "desfire_command.h"
+#include "exit_status.h"
 #include "firmware_command.h"
-#include "line_runner.h"
-#include "reader_session.h"
+#include "line_printer.h"
+#include "open_reader.h"
 
+#include "core/run/line_engine.h"
+#include "core/run/serial_transmitter.h"
+#include "core/session/reader_session.h"
 #include "core/terminal/macro_file.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -18,28 +21,24 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitDevice = 2;
-constexpr int kExitNoReply = 3;
 constexpr int kPortListSize = 64 * 1024;
 
-int ListPorts() {
+ExitStatus ListPorts() {
   std::vector<char> buffer(kPortListSize);
   const int result = ReaderListPorts(buffer.data(), static_cast<int>(buffer.size()));
   if (result == 1) {
     std::cerr << "Can not list serial ports: the system's port list is not available\n";
-    return kExitDevice;
+    return ExitStatus::kDevice;
   }
   for (const char* name = buffer.data(); *name != 0; name += std::string_view(name).size() + 1) {
     std::cout << name << '\n';
   }
-  return kExitOk;
+  return ExitStatus::kOk;
 }
 
-const char* ProtocolName(const ReaderSession& session) { return session.Ascii() ? "ascii" : "binary"; }
+const char* ProtocolName(const session::ReaderSession& session) { return session.Ascii() ? "ascii" : "binary"; }
 
-int PrintInfo(const ReaderSession& session) {
+ExitStatus PrintInfo(const session::ReaderSession& session) {
   char station[3];
   std::snprintf(station, sizeof station, "%02X", session.Station());
   std::cout << "version=" << session.Version() << '\n'
@@ -48,7 +47,7 @@ int PrintInfo(const ReaderSession& session) {
             << "protocol=" << ProtocolName(session) << '\n'
             << "baud=" << ReaderGetBaudRate(session.Channel()) << '\n'
             << "station=" << station << '\n';
-  return kExitOk;
+  return ExitStatus::kOk;
 }
 
 macros::MacroTable LoadMacros(const CliOptions& options) {
@@ -63,30 +62,37 @@ macros::MacroTable LoadMacros(const CliOptions& options) {
   return std::move(table).value();
 }
 
-int ExecuteLines(ReaderSession& session, const CliOptions& options) {
-  LineRunner runner(session, options, LoadMacros(options), std::cout, std::cerr);
-  LineRunner::Outcome worst = LineRunner::Outcome::kReplied;
-  for (const std::string& line : options.arguments) {
-    const LineRunner::Outcome outcome = runner.Run(line);
-    worst = std::max(worst, outcome);
-    if (outcome == LineRunner::Outcome::kDeviceLost) break;
-  }
-  switch (worst) {
-    case LineRunner::Outcome::kReplied:
-      return kExitOk;
-    case LineRunner::Outcome::kNoReply:
-      return kExitNoReply;
-    case LineRunner::Outcome::kInputError:
-      return kExitUsage;
-    case LineRunner::Outcome::kDeviceLost:
+ExitStatus ExitStatusOf(run::Outcome outcome) {
+  switch (outcome) {
+    case run::Outcome::kDone:
+      return ExitStatus::kOk;
+    case run::Outcome::kNoReply:
+      return ExitStatus::kNoReply;
+    case run::Outcome::kInputError:
+      return ExitStatus::kUsage;
+    case run::Outcome::kDeviceLost:
       break;
   }
-  return kExitDevice;
+  return ExitStatus::kDevice;
 }
 
-int RunWithReader(const CliOptions& options) {
-  ReaderSession session(options);
-  if (!session.Open()) return kExitDevice;
+// Runs each line to its end, as the terminal would with Loop unchecked; a
+// quoted macro name runs all of the macro's lines. The worst outcome counts.
+ExitStatus ExecuteLines(session::ReaderSession& session, const CliOptions& options) {
+  const macros::MacroTable macros = LoadMacros(options);
+  run::SerialTransmitter transmitter(session);
+  CliLinePrinter printer(session, transmitter, options, std::cout, std::cerr);
+  run::LineEngine engine(printer, transmitter, macros);
+  run::Outcome worst = run::Outcome::kDone;
+  for (const std::string& line : options.arguments) {
+    const run::Outcome outcome = engine.RunToEnd(line);
+    worst = run::Worse(worst, outcome);
+    if (outcome == run::Outcome::kDeviceLost) break;
+  }
+  return ExitStatusOf(worst);
+}
+
+ExitStatus RunCommand(session::ReaderSession& session, const CliOptions& options) {
   switch (options.command) {
     case CliCommand::kInfo:
       return PrintInfo(session);
@@ -97,23 +103,34 @@ int RunWithReader(const CliOptions& options) {
     case CliCommand::kFirmware:
       return RunFirmwareUpdate(session, options, std::cout, std::cerr);
     default:
-      return kExitUsage;
+      return ExitStatus::kUsage;
   }
+}
+
+ExitStatus RunWithReader(const CliOptions& options) {
+  session::ReaderSession session;
+  if (!OpenReader(session, options, std::cerr)) return ExitStatus::kDevice;
+  const ExitStatus status = RunCommand(session, options);
+  session.Close();
+  return status;
+}
+
+ExitStatus Run(const CliParse& parse) {
+  if (parse.options.help) {
+    std::cout << kCliUsage;
+    return ExitStatus::kOk;
+  }
+  if (!parse.error.empty()) {
+    std::cerr << "tagwright-cli: " << parse.error << "\n\n" << kCliUsage;
+    return ExitStatus::kUsage;
+  }
+  if (parse.options.command == CliCommand::kPorts) return ListPorts();
+  return RunWithReader(parse.options);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const CliParse parse = ParseCliOptions(arguments);
-  if (parse.options.help) {
-    std::cout << kCliUsage;
-    return kExitOk;
-  }
-  if (!parse.error.empty()) {
-    std::cerr << "tagwright-cli: " << parse.error << "\n\n" << kCliUsage;
-    return kExitUsage;
-  }
-  if (parse.options.command == CliCommand::kPorts) return ListPorts();
-  return RunWithReader(parse.options);
+  return ToInt(Run(ParseCliOptions(arguments)));
 }

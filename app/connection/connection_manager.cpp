@@ -1,12 +1,9 @@
 #include "connection/connection_manager.h"
 
 #include <QString>
-#include <chrono>
-#include <thread>
 
 #include <readerlib/port_names.h>
 
-#include "core/register/register_catalogue.h"
 #include "shell/message_boxes.h"
 
 CConnectionManager::~CConnectionManager() { CloseAtExit(); }
@@ -18,62 +15,50 @@ void CConnectionManager::SelectDevice(std::string name) {
 
 std::optional<CConnectionManager::Identification> CConnectionManager::OpenSerial(
     const std::optional<ReaderPortSettings>& manualSettings, const StationChooser& chooseStation) {
-  CCommClass* channel = serialopen::OpenChannel(m_state.deviceName, manualSettings);
-  if (!channel) {
-    Boxes().Error(QStringLiteral("Can not open communication device!"));
+  session::OpenRequest request;
+  request.device = m_state.deviceName;
+  request.manualSettings = manualSettings;
+  request.chooseStation = chooseStation;
+  const session::OpenError error = m_session.Open(request);
+  if (error != session::OpenError::kNone) {
+    Boxes().Error(QString::fromLatin1(session::OpenErrorMessage(error)));
     return std::nullopt;
   }
-  const uint8_t station = serialopen::ScanForStation(channel, chooseStation);
-  CReaderClass* reader = ReaderIdentify(channel, station, 0);
-  if (!reader) {
-    Boxes().Error(QStringLiteral("Can not initialize reader!"));
-    ReaderClosePort(channel);
-    return std::nullopt;
-  }
-  m_state.channel = channel;
-  m_state.reader = reader;
-  m_state.station = station;
-  m_state.asciiProtocol = ReaderGetProtocol(channel) == kProtocolAscii;
-  ReaderResync(reader);
-  Identification identification{serialopen::VersionText(reader), serialopen::DeviceIdText(reader)};
-  m_state.familyIndex = catalogue::FamilyRowForVersion(identification.version);
-  m_state.readerOpen = true;
-  return identification;
+  PublishSession();
+  return Identification{m_session.Version(), m_session.DeviceId()};
 }
 
-void CConnectionManager::ReleaseReader() {
-  ReaderRelease(m_state.reader);
-  ReaderClosePort(m_state.channel);
-  m_state.reader = nullptr;
-  m_state.channel = nullptr;
-  m_state.readerOpen = false;
+void CConnectionManager::PublishSession() {
+  m_state.channel = m_session.Channel();
+  m_state.reader = m_session.Reader();
+  m_state.readerOpen = m_session.IsOpen();
+  if (!m_session.IsOpen()) return;
+  m_state.station = m_session.Station();
+  m_state.asciiProtocol = m_session.Ascii();
+  m_state.familyIndex = m_session.FamilyRow();
 }
 
 void CConnectionManager::CloseSerial() {
-  serialopen::SayGoodbye(m_state.reader, m_state.familyIndex);
-  std::this_thread::sleep_for(std::chrono::milliseconds(serialopen::kRestartWaitMs));
-  ReleaseReader();
+  m_session.Close();
+  PublishSession();
 }
 
 void CConnectionManager::CloseAtExit() {
   if (!m_state.SerialReaderOpen()) return;
-  ReaderResync(m_state.reader);
-  serialopen::SayGoodbye(m_state.reader, m_state.familyIndex);
-  ReleaseReader();
+  m_session.CloseAtExit();
+  PublishSession();
 }
 
 void CConnectionManager::ResetCommunication() {
   if (!m_state.SerialReaderOpen()) return;
-  ReaderResync(m_state.reader);
-  ReaderPurge(m_state.channel);
+  m_session.ResetCommunication();
 }
 
 void CConnectionManager::SetReceiveMode(uint8_t mode) { ReaderSetReceiveMode(m_state.channel, mode); }
 
 void CConnectionManager::TakeOverCommSettings(uint8_t protocol, int32_t baudRate) {
   m_state.asciiProtocol = protocol == kProtocolAscii;
-  ReaderSetProtocol(m_state.channel, protocol);
-  ReaderSetBaudRate(m_state.channel, baudRate);
+  m_session.TakeOverCommSettings(protocol, baudRate);
 }
 
 int32_t CConnectionManager::Timeout() const { return ReaderGetTimeout(m_state.channel); }

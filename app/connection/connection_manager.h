@@ -13,6 +13,7 @@
 
 #include "connection/connection_state.h"
 #include "core/connection/serial_open.h"
+#include "core/session/reader_session.h"
 
 class CConnectionManager {
  public:
@@ -29,6 +30,8 @@ class CConnectionManager {
   CConnectionManager& operator=(const CConnectionManager&) = delete;
 
   const ConnectionState& State() const { return m_state; }
+  // The open serial reader, or an empty session.
+  const session::ReaderSession& Session() const { return m_session; }
 
   // A device-list entry was chosen: serial port or PC/SC reader.
   void SelectDevice(std::string name);
@@ -57,7 +60,9 @@ class CConnectionManager {
   void SetTimeout(int32_t timeoutMs);
 
  private:
-  void ReleaseReader();
+  // Copies the session's handles and facts into the state every page reads.
+  void PublishSession();
 
+  session::ReaderSession m_session;
   ConnectionState m_state;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <readerlib/port_names.h>
 #include <readerlib/reader.h>
+#include <readerlib/unique_fd.h>
 #include <unistd.h>
 #include <winscard.h>
 
@@ -34,10 +35,7 @@ std::string ListedName(const std::string& name) { return name.starts_with("/") ?
 bool PortIsFree(const std::string& name) {
   const std::string path = ReaderResolvePortName(name);
   if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)).Valid();
 }
 
 std::vector<std::string> ListedSerialPorts() {

@@ -7,9 +7,7 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "connection/connection_manager.h"
 #include "connection/serial_tools.h"
@@ -32,8 +30,6 @@ QString FromLatin1(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool IsSystemCommand(const std::string& line) { return line.starts_with("::"); }
-
 QPlainTextEdit& BuildForm(Ui::CDialogTerminal& ui, QWidget* window) {
   ui.setupUi(window);
   return *ui.logPane;
@@ -53,7 +49,9 @@ CDialogTerminal::CDialogTerminal(const CConnectionManager& connection, const std
       m_ui(std::make_unique<Ui::CDialogTerminal>()),
       m_connection(connection),
       m_log(BuildForm(*m_ui, this)),
-      m_macroFilePath(macroFilePath) {
+      m_macroFilePath(macroFilePath),
+      m_transmitter(connection.Session()),
+      m_engine(*this, m_transmitter, m_macros) {
   m_ui->sendButton->setToolTip(QStringLiteral("Send the command with data to the reader."));
   m_ui->clearViewButton->setToolTip(QStringLiteral("Empties view."));
   m_ui->led->setToolTip(QStringLiteral("The LED indicates incoming data."));
@@ -141,62 +139,69 @@ void CDialogTerminal::ScrollToEnd() { m_ui->logPane->ensureCursorVisible(); }
 
 // --- Exchanges -------------------------------------------------------------
 
-void CDialogTerminal::TakeStatusByte() {
-  CReaderClass* reader = m_connection.State().reader;
-  m_lastStatusByte = ReaderGetStatusByte(reader);
-  // A missing status byte (255) counts as an error reply here.
-  const bool error = ReaderGetFrameKind(reader) > 1 && (m_lastStatusByte & 0x01);
-  ShowLed(error ? LedState::Red : LedState::Green);
+void CDialogTerminal::TakeStatusByte(const run::Exchange& exchange) {
+  m_lastStatusByte = exchange.statusByte;
+  ShowLed(exchange.statusError ? LedState::Red : LedState::Green);
 }
 
-void CDialogTerminal::PrintExchangeReply(int replyLength) {
-  m_reply[std::min<size_t>(static_cast<size_t>(std::max(replyLength, 0)), m_reply.size() - 1)] = 0;
-  TerminalPrintReply(m_reply.data(), replyLength, kColourBlack);
+void CDialogTerminal::PrintExchangeReply(const std::string& reply) {
+  TerminalPrintReply(reinterpret_cast<const uint8_t*>(reply.c_str()), static_cast<int>(reply.size()), kColourBlack);
 }
 
 void CDialogTerminal::TerminalExecute(const char* command, const void* data, int length) {
-  CReaderClass* reader = m_connection.State().reader;
-  int32_t replyLength = 0;
-  ReaderArmTiming(reader);
-  ReaderExecute(reader, command, data, length, m_reply.data(), &replyLength);
-  TakeStatusByte();
-  PrintExchangeReply(replyLength);
-  const float responseTime = ReaderResponseTime(reader);
-  if (responseTime != 0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "(%0.2f ms)", static_cast<double>(responseTime));
-    TerminalPrint(text, kColourBlue);
-  } else {
-    TerminalPrint(kNoAnswer, kColourRed);
+  const std::string bytes = data != nullptr ? std::string(static_cast<const char*>(data), static_cast<size_t>(length))
+                                            : std::string();
+  m_engine.ExchangeLine(run::ReaderCommandLine(command, bytes), true, false);
+}
+
+// A timed exchange shows its response time after the reply; an untimed one
+// warns before it when nothing came.
+run::Outcome CDialogTerminal::ShowExchange(const run::TerminalLine&, const run::Exchange& exchange, bool timed,
+                                           bool inRun) {
+  if (!timed && !exchange.Answered()) TerminalPrint(kNoAnswer, kColourRed);
+  TakeStatusByte(exchange);
+  PrintExchangeReply(exchange.reply);
+  if (timed) {
+    if (exchange.responseMs != 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "(%0.2f ms)", static_cast<double>(exchange.responseMs));
+      TerminalPrint(text, kColourBlue);
+    } else {
+      TerminalPrint(kNoAnswer, kColourRed);
+    }
   }
+  if (inRun) {
+    m_ledHold = 0;
+    PrintTrace();
+  }
+  return exchange.Answered() ? run::Outcome::kDone : run::Outcome::kNoReply;
 }
 
 // --- Sending a line --------------------------------------------------------
 
-linesyntax::ParsedLine CDialogTerminal::ParseLine(const std::string& line) {
-  const ConnectionState& state = m_connection.State();
-  linesyntax::ParseOptions options;
-  options.binaryProtocol = !state.asciiProtocol;
-  options.hideRemarks = m_ui->hideRemarks->isChecked();
-  options.supportsCommand = [reader = state.reader](std::string_view name) {
-    return ReaderSupportsCommand(reader, std::string(name).c_str());
-  };
-  linesyntax::ParsedLine parsed = linesyntax::ParseCommandLine(line, options);
-  if (parsed.remark) m_log.SetPendingRemark(*parsed.remark);
-  return parsed;
+bool CDialogTerminal::Loop() const { return m_ui->loop->isChecked(); }
+
+bool CDialogTerminal::HideRemarks() const { return m_ui->hideRemarks->isChecked(); }
+
+bool CDialogTerminal::WaitsForSingleLines() const { return m_serialTools && m_serialTools->LogTiming(); }
+
+bool CDialogTerminal::TimesExchanges() const { return WaitsForSingleLines(); }
+
+void CDialogTerminal::Remark(const std::string& remark) { m_log.SetPendingRemark(remark); }
+
+void CDialogTerminal::PrepareSend() { m_transmitter.SetBroadcast(m_serialTools && m_serialTools->Broadcast()); }
+
+run::Outcome CDialogTerminal::Reopen() {
+  if (m_reopen) m_reopen();
+  return run::Outcome::kDone;
 }
 
-bool CDialogTerminal::Runs() const {
-  return (m_ui->loop->isChecked() || m_macroIndex != -1) && !(m_runningCommand.empty() && m_runningData.empty());
-}
+// A quoted name of no macro with lines ends the send without a word.
+run::Outcome CDialogTerminal::MacroMissing(const std::string&) { return run::Outcome::kInputError; }
 
-void CDialogTerminal::StopRunning() {
-  m_runningCommand.clear();
-  m_runningData.clear();
-  m_currentMacro = nullptr;
-  m_macroIndex = -1;
-  m_ui->sendButton->setText(kSendText);
-}
+void CDialogTerminal::RunChanged(bool runs) { m_ui->sendButton->setText(runs ? kStopText : kSendText); }
+
+void CDialogTerminal::StopRunning() { m_engine.Stop(); }
 
 void CDialogTerminal::AddToHistory(const QString& text) {
   QComboBox* history = m_ui->historyCombo;
@@ -209,54 +214,16 @@ void CDialogTerminal::AddToHistory(const QString& text) {
 
 void CDialogTerminal::SendLine() {
   if (!m_connection.State().readerOpen) return;
-  if (Runs()) {
+  if (m_engine.Runs()) {
     StopRunning();
     return;
   }
   const QString fieldText = m_ui->commandCombo->currentText();
   if (fieldText.isEmpty()) return;
-  const std::string text = ToLatin1(fieldText);
-  if (IsSystemCommand(text)) {
-    RunSystemCommand(text);
-    return;
-  }
-  AddToHistory(fieldText);
-
-  std::string line = text;
-  if (linesyntax::ClassifyLine(text) == linesyntax::LineKind::kMacroName) {
-    const auto macro = m_macros.find(linesyntax::MacroKeyOf(text));
-    if (macro == m_macros.end() || !macro->second || macro->second->empty()) return;
-    m_currentMacro = &*macro->second;
-    m_macroIndex = 0;
-    line = m_currentMacro->front();
-  } else {
-    m_currentMacro = nullptr;
-    m_macroIndex = -1;
-  }
-  // A macro whose first line is a system command runs that line as it is.
-  const linesyntax::ParsedLine parsed =
-      IsSystemCommand(line) ? linesyntax::ParsedLine{line, {}, std::nullopt} : ParseLine(line);
-  ReaderSetBroadcast(m_connection.State().reader, m_serialTools && m_serialTools->Broadcast() ? 1 : 0);
-  if (linesyntax::RequestsReopen(parsed)) {
-    if (m_reopen) m_reopen();
-    return;
-  }
-  StartOrSend(parsed.command, parsed.data, m_macroIndex != -1);
-}
-
-void CDialogTerminal::StartOrSend(const std::string& command, const std::string& data, bool startsRun) {
-  if (m_ui->loop->isChecked() || startsRun) {
-    m_runningCommand = command;
-    m_runningData = data;
-    m_ui->sendButton->setText(kStopText);
-    return;
-  }
-  const int length = static_cast<int>(data.size());
-  if (m_serialTools && m_serialTools->LogTiming()) {
-    TerminalExecute(command.c_str(), data.c_str(), length);
-  } else {
-    ReaderSendCommand(m_connection.State().reader, command.c_str(), data.c_str(), length);
-  }
+  const run::TerminalLine line = m_engine.Parse(ToLatin1(fieldText), run::LineSource::kTyped);
+  // System commands run at once and stay out of the history.
+  if (line.kind != run::LineKind::kSystemCommand) AddToHistory(fieldText);
+  m_engine.Start(line);
 }
 
 void CDialogTerminal::PickHistoryEntry(int index) {
@@ -300,30 +267,17 @@ void CDialogTerminal::keyPressEvent(QKeyEvent* event) {
 
 // --- System commands -------------------------------------------------------
 
-void CDialogTerminal::RunSystemCommand(const std::string& line) {
-  const linesyntax::SystemCommand command = linesyntax::ParseSystemCommand(line);
-  switch (command.kind) {
-    case linesyntax::SystemCommandKind::kClearView:
-      ClearView();
-      break;
-    case linesyntax::SystemCommandKind::kSleep:
-      // The window does not respond while it waits, as a macro expects; the
-      // thread sleeps instead of spinning.
-      std::this_thread::sleep_for(std::chrono::milliseconds(command.sleepMs));
-      break;
-    case linesyntax::SystemCommandKind::kMessage:
-      Boxes().Message(QStringLiteral("Macro generated Message"), FromLatin1(command.text));
-      break;
-    case linesyntax::SystemCommandKind::kLogView:
-      if (!AppendLogView(command.text, m_log.PlainText(), QDateTime::currentDateTime())) {
-        TerminalPrint(("Can not write the log file " + command.text + "!").c_str(), kColourRed);
-      }
-      break;
-    case linesyntax::SystemCommandKind::kUnknown:
-      TerminalPrint("Unknown system command!", kColourRed);
-      break;
-  }
+void CDialogTerminal::ShowMessage(const std::string& text) {
+  Boxes().Message(QStringLiteral("Macro generated Message"), FromLatin1(text));
 }
+
+run::Outcome CDialogTerminal::SaveLog(const std::string& path) {
+  if (AppendLogView(path, m_log.PlainText(), QDateTime::currentDateTime())) return run::Outcome::kDone;
+  TerminalPrint(("Can not write the log file " + path + "!").c_str(), kColourRed);
+  return run::Outcome::kInputError;
+}
+
+void CDialogTerminal::PrintError(std::string_view text) { TerminalPrint(std::string(text).c_str(), kColourRed); }
 
 // --- Command list ----------------------------------------------------------
 
@@ -380,89 +334,24 @@ void CDialogTerminal::PollTick() {
 }
 
 void CDialogTerminal::SerialTick() {
-  if (!Runs()) {
+  if (!m_engine.Runs()) {
     TakeUnsolicitedReply();
     PrintTrace();
-  } else if (IsSystemCommand(m_runningCommand)) {
-    RunSystemCommand(m_runningCommand);
-  } else {
-    ExecuteRunning();
-    PrintTrace();
   }
-  StepMacro();
+  m_engine.Step();
 }
 
 void CDialogTerminal::TakeUnsolicitedReply() {
-  CReaderClass* reader = m_connection.State().reader;
-  int32_t replyLength = 0;
-  ReaderReadResponse(reader, m_reply.data(), &replyLength);
-  if (replyLength <= 0) return;
-  m_lastStatusByte = ReaderGetStatusByte(reader);
-  const bool error = ReaderGetFrameKind(reader) > 1 && (m_lastStatusByte & 0x01) && m_lastStatusByte != kNoStatusByte;
-  ShowLed(error ? LedState::Red : LedState::Green);
+  const auto reply = m_transmitter.TakeUnsolicitedReply();
+  if (!reply) return;
+  TakeStatusByte(*reply);
   m_ledHold = 0;
-  PrintExchangeReply(replyLength);
-}
-
-void CDialogTerminal::ExecuteRunning() {
-  const int length = static_cast<int>(m_runningData.size());
-  if (m_serialTools && m_serialTools->LogTiming()) {
-    TerminalExecute(m_runningCommand.c_str(), m_runningData.c_str(), length);
-  } else {
-    int32_t replyLength = 0;
-    ReaderExecute(m_connection.State().reader, m_runningCommand.c_str(), m_runningData.c_str(), length, m_reply.data(),
-                  &replyLength);
-    if (replyLength == 0) TerminalPrint(kNoAnswer, kColourRed);
-    TakeStatusByte();
-    PrintExchangeReply(replyLength);
-  }
-  m_ledHold = 0;
+  PrintExchangeReply(reply->reply);
 }
 
 void CDialogTerminal::PrintTrace() {
   if (!m_serialTools || !m_serialTools->DebugOutput()) return;
-  std::array<char, kReaderTraceSize> trace{};
-  ReaderGetTrace(m_connection.State().reader, trace.data());
-  if (trace[0] != '\0') TerminalPrint(trace.data(), kColourGrey);
-}
-
-void CDialogTerminal::StepMacro() {
-  if (m_macroIndex == -1 || !m_currentMacro) return;
-  const std::vector<std::string>& lines = *m_currentMacro;
-  // A looping macro made only of "x" and "reset" lines would reopen the
-  // reader forever within one tick; one pass over its lines ends it.
-  size_t reopens = 0;
-  for (;;) {
-    if (++m_macroIndex >= static_cast<int>(lines.size())) {
-      if (!m_ui->loop->isChecked()) {
-        StopRunning();
-        return;
-      }
-      m_macroIndex = 0;
-    }
-    const std::string& line = lines[static_cast<size_t>(m_macroIndex)];
-    if (IsSystemCommand(line)) {
-      m_runningCommand = line;
-      m_runningData.clear();
-      return;
-    }
-    const linesyntax::ParsedLine parsed = ParseLine(line);
-    m_runningCommand = parsed.command;
-    m_runningData = parsed.data;
-    if (!linesyntax::RequestsReopen(parsed)) return;
-    if (++reopens > lines.size()) {
-      StopRunning();
-      return;
-    }
-    // Reopening rebuilds the command list, which stops every run; the
-    // macro carries on with its next line.
-    const auto macro = m_currentMacro;
-    const int index = m_macroIndex;
-    if (m_reopen) m_reopen();
-    m_currentMacro = macro;
-    m_macroIndex = index;
-    m_ui->sendButton->setText(kStopText);
-  }
+  if (const std::string trace = m_transmitter.TakeTrace(); !trace.empty()) TerminalPrint(trace.c_str(), kColourGrey);
 }
 
 void CDialogTerminal::ShowLed(LedState state) {

@@ -10,16 +10,16 @@
 
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "shell/artwork.h"
-#include "core/terminal/line_syntax.h"
+#include "core/run/line_engine.h"
+#include "core/run/serial_transmitter.h"
 #include "core/terminal/macro_file.h"
+#include "shell/artwork.h"
 #include "terminal/terminal_log.h"
 
 class CConnectionManager;
@@ -34,7 +34,7 @@ namespace Ui {
 class CDialogTerminal;
 }
 
-class CDialogTerminal : public QWidget {
+class CDialogTerminal : public QWidget, private run::LineHost {
   Q_OBJECT
 
  public:
@@ -64,7 +64,7 @@ class CDialogTerminal : public QWidget {
   void TerminalStartPolling();
   void TerminalStopPolling();
 
-  void ClearView();
+  void ClearView() override;
   void ScrollToEnd();
   LedState Led() const { return m_led; }
   QString LogText() const { return m_log.PlainText(); }
@@ -90,47 +90,53 @@ class CDialogTerminal : public QWidget {
   void TakeOverMacros(macros::MacroTable table);
 
   void SendLine();
-  void StartOrSend(const std::string& command, const std::string& data, bool startsRun);
   void AddToHistory(const QString& text);
   void PickHistoryEntry(int index);
   void PickCommand();
   void UpdateLengthLabel();
   void LoopClicked(bool checked);
-
-  linesyntax::ParsedLine ParseLine(const std::string& line);
-  void RunSystemCommand(const std::string& line);
-  bool Runs() const;
   void StopRunning();
 
   void PollTick();
   void SerialTick();
   void TakeUnsolicitedReply();
-  void ExecuteRunning();
   void PrintTrace();
-  void StepMacro();
   void AdvanceLedHold();
 
-  void PrintExchangeReply(int replyLength);
-  void TakeStatusByte();
+  void PrintExchangeReply(const std::string& reply);
+  void TakeStatusByte(const run::Exchange& exchange);
   void ShowLed(LedState state);
   uint8_t DisplayedStatusByte() const;
+
+  // What the run engine's lines do in this window.
+  bool Loop() const override;
+  bool HideRemarks() const override;
+  bool WaitsForSingleLines() const override;
+  bool TimesExchanges() const override;
+  void Remark(const std::string& remark) override;
+  void PrepareSend() override;
+  run::Outcome ShowExchange(const run::TerminalLine& line, const run::Exchange& exchange, bool timed,
+                            bool inRun) override;
+  run::Outcome Reopen() override;
+  run::Outcome MacroMissing(const std::string& key) override;
+  void RunChanged(bool runs) override;
+  void ShowMessage(const std::string& text) override;
+  run::Outcome SaveLog(const std::string& path) override;
+  void PrintError(std::string_view text) override;
 
   std::unique_ptr<Ui::CDialogTerminal> m_ui;
   const CConnectionManager& m_connection;
   CSerialTools* m_serialTools = nullptr;
   std::function<void()> m_reopen;
-  CTerminalLog m_log;
+  TerminalLog m_log;
 
   QTimer m_pollTimer;
   bool m_inTick = false;
-  std::array<uint8_t, kReaderReplySize> m_reply{};
 
   const std::string m_macroFilePath;
   macros::MacroTable m_macros;
-  const std::vector<std::string>* m_currentMacro = nullptr;
-  int m_macroIndex = -1;
-  std::string m_runningCommand;
-  std::string m_runningData;
+  run::SerialTransmitter m_transmitter;
+  run::LineEngine m_engine;
 
   uint8_t m_lastStatusByte = kNoStatusByte;
   LedState m_led = LedState::Off;

@@ -67,7 +67,7 @@ ByteDisplay DisplayBytes(const uint8_t* bytes, int length, uint8_t statusByte) {
 
 }  // namespace
 
-CTerminalLog::CTerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
+TerminalLog::TerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
   m_pane.setReadOnly(true);
   m_pane.setUndoRedoEnabled(false);
   QFont font;
@@ -76,7 +76,7 @@ CTerminalLog::CTerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
   m_pane.setFont(font);
 }
 
-void CTerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte) {
+void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte) {
   if (asBytes ? length <= 0 : (text == nullptr || text[0] == '\0')) return;
   // The message's runs reach the pane's layout as one change. Laid out run by
   // run, a line that wraps would first be the widest line of the log and
@@ -102,7 +102,7 @@ void CTerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t 
   m_pane.ensureCursorVisible();
 }
 
-void CTerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagraph) {
+void TerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagraph) {
   if (colour == kColourNone) return;
   QTextCharFormat format;
   format.setForeground(ColourOf(colour));
@@ -115,19 +115,19 @@ void CTerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagr
   if (endParagraph) m_paragraphEnded = true;
 }
 
-QTextCursor CTerminalLog::EndOfLog() const {
+QTextCursor TerminalLog::EndOfLog() const {
   QTextCursor end(m_pane.document());
   end.movePosition(QTextCursor::End);
   return end;
 }
 
-void CTerminalLog::EndLine() {
+void TerminalLog::EndLine() {
   // A line that ends before anything was written on it is a blank line.
   if (m_paragraphEnded) EndOfLog().insertBlock();
   m_paragraphEnded = true;
 }
 
-void CTerminalLog::InsertText(const QString& text, const QTextCharFormat& format) {
+void TerminalLog::InsertText(const QString& text, const QTextCharFormat& format) {
   if (text.isEmpty()) return;
   QTextCursor end = EndOfLog();
   if (m_paragraphEnded) {
@@ -137,9 +137,9 @@ void CTerminalLog::InsertText(const QString& text, const QTextCharFormat& format
   end.insertText(text, format);
 }
 
-void CTerminalLog::Clear() {
+void TerminalLog::Clear() {
   m_pane.clear();
   m_paragraphEnded = false;
 }
 
-QString CTerminalLog::PlainText() const { return m_pane.toPlainText(); }
+QString TerminalLog::PlainText() const { return m_pane.toPlainText(); }

@@ -26,9 +26,9 @@ inline constexpr uint8_t kColourNone = 255;  // appends nothing
 // No status byte: the reply has none, or the connection does not carry one.
 inline constexpr uint8_t kNoStatusByte = 255;
 
-class CTerminalLog {
+class TerminalLog {
  public:
-  explicit CTerminalLog(QPlainTextEdit& pane);
+  explicit TerminalLog(QPlainTextEdit& pane);
 
   // Remark of the last parsed command line, printed ahead of the next message.
   void SetPendingRemark(std::string remark) { m_pendingRemark = std::move(remark); }

@@ -29,12 +29,12 @@ class TerminalLogTest : public QObject {
   }
 
   QPlainTextEdit* m_pane = nullptr;
-  CTerminalLog* m_log = nullptr;
+  TerminalLog* m_log = nullptr;
 };
 
 void TerminalLogTest::init() {
   m_pane = new QPlainTextEdit;
-  m_log = new CTerminalLog(*m_pane);
+  m_log = new TerminalLog(*m_pane);
 }
 
 void TerminalLogTest::cleanup() {

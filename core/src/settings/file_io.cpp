@@ -10,35 +10,10 @@
 #include <system_error>
 #include <utility>
 
+#include <readerlib/unique_fd.h>
+
 namespace fileio {
 namespace {
-
-// Owns one open file descriptor; closing reports its error to the caller
-// because a failed close can be the first sign that written data was lost.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
-  int Close() {
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 Error SystemError(std::string_view what, const std::filesystem::path& path, int error) {
   return Error{std::string(what) + " " + path.string() + ": " + std::strerror(error), error};
@@ -81,20 +56,20 @@ Result<std::string> ReadRegularFile(const std::filesystem::path& path, std::size
   // O_NONBLOCK keeps a named pipe from blocking the open; such a file is
   // refused right after.
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (privateFile ? O_NOFOLLOW : 0);
-  FileDescriptor file(::open(path.c_str(), flags));
-  if (!file.valid() && privateFile && errno == ELOOP) {
+  UniqueFd file(::open(path.c_str(), flags));
+  if (!file.Valid() && privateFile && errno == ELOOP) {
     return Error{"The file " + path.string() + " is a symbolic link; a link could point anywhere, so it is not used.",
                  ELOOP};
   }
-  if (!file.valid()) return SystemError("Cannot open", path, errno);
+  if (!file.Valid()) return SystemError("Cannot open", path, errno);
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return SystemError("Cannot examine", path, errno);
+  if (::fstat(file.Get(), &status) != 0) return SystemError("Cannot examine", path, errno);
   if (!S_ISREG(status.st_mode)) return Error{"The file " + path.string() + " is not a regular file."};
   if (privateFile) {
     if (Status isPrivate = CheckPrivate(status, path); !isPrivate) return isPrivate.failure();
   }
   if (static_cast<unsigned long long>(status.st_size) > maxBytes) return TooLarge(path, maxBytes);
-  return ReadUpTo(file.get(), path, maxBytes);
+  return ReadUpTo(file.Get(), path, maxBytes);
 }
 
 int WriteAll(int fd, std::string_view content) {
@@ -143,8 +118,8 @@ class TemporaryFile {
       const std::filesystem::path candidate =
           directory / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                        std::to_string(counter.fetch_add(1)));
-      file_.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-      if (file_.valid()) {
+      file_.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+      if (file_.Valid()) {
         path_ = candidate;
         return Ok();
       }
@@ -154,8 +129,8 @@ class TemporaryFile {
   }
 
   Status Fill(std::string_view content) {
-    if (const int error = WriteAll(file_.get(), content)) return SystemError("Cannot write", path_, error);
-    if (::fsync(file_.get()) != 0) return SystemError("Cannot flush", path_, errno);
+    if (const int error = WriteAll(file_.Get(), content)) return SystemError("Cannot write", path_, error);
+    if (::fsync(file_.Get()) != 0) return SystemError("Cannot flush", path_, errno);
     if (const int error = file_.Close()) return SystemError("Cannot close", path_, error);
     return Ok();
   }
@@ -164,7 +139,7 @@ class TemporaryFile {
   // not widen or narrow who may read the file.
   Status TakeModeOf(const std::filesystem::path& target) {
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && ::fchmod(file_.get(), existing.st_mode & 07777) != 0) {
+    if (::stat(target.c_str(), &existing) == 0 && ::fchmod(file_.Get(), existing.st_mode & 07777) != 0) {
       return SystemError("Cannot set the permissions of", path_, errno);
     }
     return Ok();
@@ -176,7 +151,7 @@ class TemporaryFile {
   void Release() { path_.clear(); }
 
  private:
-  FileDescriptor file_;
+  UniqueFd file_;
   std::filesystem::path path_;
 };
 
@@ -184,9 +159,9 @@ class TemporaryFile {
 // report EINVAL; the change has then gone as far as it can.
 Status SyncDirectoryOf(const std::filesystem::path& target) {
   const std::filesystem::path directory = DirectoryOf(target);
-  FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return SystemError("Saved, but cannot open the folder to flush it:", directory, errno);
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) {
+  UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.Valid()) return SystemError("Saved, but cannot open the folder to flush it:", directory, errno);
+  if (::fsync(dir.Get()) != 0 && errno != EINVAL) {
     return SystemError("Saved, but cannot flush the folder", directory, errno);
   }
   return Ok();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iostream>
 
+#include <readerlib/unique_fd.h>
+
 namespace sim {
 
 namespace {
@@ -44,14 +46,13 @@ std::string ControlRequest(const std::string& socketPath, const std::string& com
   address.sun_family = AF_UNIX;
   if (socketPath.size() >= sizeof(address.sun_path)) return {};
   std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const UniqueFd socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int fd = socketFd.Get();
   if (fd < 0) return {};
-  std::string reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && SendAll(fd, command + "\n")) {
-    reply = ReadLine(fd, timeoutMs);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || !SendAll(fd, command + "\n")) {
+    return {};
   }
-  close(fd);
-  return reply;
+  return ReadLine(fd, timeoutMs);
 }
 
 int RunControlClient(const std::string& socketPath, const std::string& command) {

@@ -67,30 +67,28 @@ bool PointLinkAt(const std::string& linkPath, const std::string& target, std::st
 }  // namespace
 
 std::unique_ptr<PtyLine> PtyLine::Open(const std::string& linkPath, std::string& error) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0) {
+  UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY));
+  if (!master.Valid()) {
     error = SystemError("posix_openpt");
     return nullptr;
   }
-  const char* name = (grantpt(master) == 0 && unlockpt(master) == 0) ? ptsname(master) : nullptr;
-  const int keeper = name ? open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
-  if (keeper < 0 || !MakeRaw(keeper) || fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+  const int masterFd = master.Get();
+  const char* name = (grantpt(masterFd) == 0 && unlockpt(masterFd) == 0) ? ptsname(masterFd) : nullptr;
+  UniqueFd keeper(name ? open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1);
+  if (!keeper.Valid() || !MakeRaw(keeper.Get()) || fcntl(masterFd, F_SETFL, fcntl(masterFd, F_GETFL) | O_NONBLOCK) != 0) {
     error = SystemError("cannot prepare the pseudo-terminal");
-    if (keeper >= 0) close(keeper);
-    close(master);
     return nullptr;
   }
   std::string slavePath = name;
-  if (!PointLinkAt(linkPath, slavePath, error)) {
-    close(keeper);
-    close(master);
-    return nullptr;
-  }
-  return std::unique_ptr<PtyLine>(new PtyLine(master, keeper, std::move(slavePath), linkPath));
+  if (!PointLinkAt(linkPath, slavePath, error)) return nullptr;
+  return std::unique_ptr<PtyLine>(new PtyLine(std::move(master), std::move(keeper), std::move(slavePath), linkPath));
 }
 
-PtyLine::PtyLine(int master, int slaveKeeper, std::string slavePath, std::string linkPath)
-    : master_(master), slaveKeeper_(slaveKeeper), slavePath_(std::move(slavePath)), linkPath_(std::move(linkPath)) {}
+PtyLine::PtyLine(UniqueFd master, UniqueFd slaveKeeper, std::string slavePath, std::string linkPath)
+    : master_(std::move(master)),
+      slaveKeeper_(std::move(slaveKeeper)),
+      slavePath_(std::move(slavePath)),
+      linkPath_(std::move(linkPath)) {}
 
 PtyLine::~PtyLine() {
   Hangup();
@@ -100,7 +98,7 @@ PtyLine::~PtyLine() {
 
 int PtyLine::HostBaudRate() const {
   termios settings{};
-  if (master_ < 0 || tcgetattr(master_, &settings) != 0) return 0;
+  if (!master_.Valid() || tcgetattr(master_.Get(), &settings) != 0) return 0;
   const speed_t speed = cfgetospeed(&settings);
   for (const SpeedRate& entry : kSpeedRates) {
     if (entry.speed == speed) return entry.rate;
@@ -109,24 +107,22 @@ int PtyLine::HostBaudRate() const {
 }
 
 long PtyLine::Read(std::span<uint8_t> buffer) {
-  if (master_ < 0) return -1;
-  const ssize_t count = read(master_, buffer.data(), buffer.size());
+  if (!master_.Valid()) return -1;
+  const ssize_t count = read(master_.Get(), buffer.data(), buffer.size());
   if (count > 0) return count;
   if (count < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
   return count == 0 ? 0 : -1;
 }
 
 size_t PtyLine::Write(std::span<const uint8_t> bytes) {
-  if (master_ < 0) return 0;
-  const ssize_t count = write(master_, bytes.data(), bytes.size());
+  if (!master_.Valid()) return 0;
+  const ssize_t count = write(master_.Get(), bytes.data(), bytes.size());
   return count > 0 ? static_cast<size_t>(count) : 0;
 }
 
 void PtyLine::Hangup() {
-  if (slaveKeeper_ >= 0) close(slaveKeeper_);
-  if (master_ >= 0) close(master_);
-  slaveKeeper_ = -1;
-  master_ = -1;
+  slaveKeeper_.Reset();
+  master_.Reset();
 }
 
 }  // namespace sim

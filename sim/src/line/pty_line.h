@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include <readerlib/unique_fd.h>
+
 namespace sim {
 
 class PtyLine {
@@ -24,9 +26,9 @@ class PtyLine {
   PtyLine(const PtyLine&) = delete;
   PtyLine& operator=(const PtyLine&) = delete;
 
-  int MasterFd() const { return master_; }
+  int MasterFd() const { return master_.Get(); }
   const std::string& SlavePath() const { return slavePath_; }
-  bool IsOpen() const { return master_ >= 0; }
+  bool IsOpen() const { return master_.Valid(); }
 
   // The host's current line speed in baud; 0 when it is not a standard rate.
   int HostBaudRate() const;
@@ -40,10 +42,10 @@ class PtyLine {
   void Hangup();
 
  private:
-  PtyLine(int master, int slaveKeeper, std::string slavePath, std::string linkPath);
+  PtyLine(UniqueFd master, UniqueFd slaveKeeper, std::string slavePath, std::string linkPath);
 
-  int master_;
-  int slaveKeeper_;
+  UniqueFd master_;
+  UniqueFd slaveKeeper_;
   std::string slavePath_;
   std::string linkPath_;
 };
