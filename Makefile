@@ -1,6 +1,9 @@
 # The two everyday commands: `make run` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Most tests wait on a reader's replies and time-outs rather than compute, so
+# CTest runs more of them at once than there are cores.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 3 )))
 
 .PHONY: deps configure build test run bench clean
 
@@ -14,7 +17,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 run: build
 	scripts/run-demo.sh $(BUILD_DIR)

@@ -1,4 +1,5 @@
 // tagwright-cli end to end: the built program against the reader simulator.
+#include "exit_status.h"
 #include "program_run.h"
 #include "sim_process.h"
 
@@ -7,7 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,10 +19,11 @@ namespace {
 using simtest::ProgramRun;
 using simtest::SimProcess;
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitDevice = 2;
-constexpr int kExitNoReply = 3;
+constexpr int kExitOk = ToInt(ExitStatus::kOk);
+constexpr int kExitUsage = ToInt(ExitStatus::kUsage);
+constexpr int kExitDevice = ToInt(ExitStatus::kDevice);
+constexpr int kExitNoReply = ToInt(ExitStatus::kNoReply);
+constexpr int kExitCardFailure = ToInt(ExitStatus::kCardFailure);
 
 ProgramRun Cli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
   return simtest::RunProgram(TAGWRIGHT_CLI_PATH, arguments, "", environment);
@@ -178,10 +182,23 @@ TEST(Errors, SilentLineIsNoReader) {
   EXPECT_NE(run.err.find("no reader answered"), std::string::npos) << run.err;
 }
 
+// Counts the reader's "v" commands (identification and the "version" line)
+// until `wanted` arrived, so that the line is pulled exactly while the
+// program waits in its "::sleep".
+void AwaitVersionCommands(SimProcess& sim, int wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int seen = 0;
+  while (seen < wanted && std::chrono::steady_clock::now() < deadline) {
+    std::istringstream history(sim.control("reader history"));
+    for (std::string command; history >> command;) seen += command == "v" ? 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 TEST(Errors, DeviceThatVanishesMidRunIsReported) {
   SimProcess sim({"--reader", "family=polyvant-1.1"});
   std::thread unplug([&sim] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    AwaitVersionCommands(sim, 2);
     sim.control("hangup");
   });
   const ProgramRun run = Cli({"--port", sim.port(), "--baud", "9600", "exec", "version", "::sleep 3000", "version"});
@@ -239,22 +256,35 @@ TEST_F(Firmware, ApplicationFirmwareIsSwitchedWithThePin) {
   EXPECT_EQ(run.out, "Upload complete!\n");
 }
 
-TEST_F(Firmware, FailuresEndWithThePagesMessage) {
-  struct Case {
-    const char* fault;
-    const char* message;
-  };
-  for (const Case& c : {Case{"fault bootloader E", "Error during update process!\n\rRetry update process."},
-                        Case{"fault bootloader F", "Frame error!"},
-                        Case{"fault bootloader X", "Firmware type does not match with modul type!"},
-                        Case{"fault bootloader silent 6", "Reader does not respond!"}}) {
-    SimProcess sim({"--reader", kBootloaderOfFiveFrames});
-    sim.control(c.fault);
-    const ProgramRun run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "s3cret"});
-    EXPECT_EQ(run.exitStatus, kExitDevice) << c.fault;
-    EXPECT_EQ(run.out, std::string(c.message) + "\n") << c.fault;
-  }
+struct FirmwareFailure {
+  const char* fault;
+  const char* message;
+};
+
+class FirmwareFailures : public Firmware, public ::testing::WithParamInterface<FirmwareFailure> {};
+
+TEST_P(FirmwareFailures, EndWithThePagesMessage) {
+  const FirmwareFailure& c = GetParam();
+  SimProcess sim({"--reader", kBootloaderOfFiveFrames});
+  sim.control(c.fault);
+  const ProgramRun run = Cli({"--port", sim.port(), "firmware", Image(), "--password", "s3cret"});
+  EXPECT_EQ(run.exitStatus, kExitDevice) << c.fault;
+  EXPECT_EQ(run.out, std::string(c.message) + "\n") << c.fault;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BootloaderFaults, FirmwareFailures,
+    ::testing::Values(FirmwareFailure{"fault bootloader E", "Error during update process!\n\rRetry update process."},
+                      FirmwareFailure{"fault bootloader F", "Frame error!"},
+                      FirmwareFailure{"fault bootloader X", "Firmware type does not match with modul type!"},
+                      FirmwareFailure{"fault bootloader silent 6", "Reader does not respond!"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.fault).substr(std::string_view("fault bootloader ").size());
+      for (char& ch : name) {
+        if (ch == ' ') ch = '_';
+      }
+      return name;
+    });
 
 TEST_F(Firmware, WrongPasswordOrFileSendsNothing) {
   SimProcess sim({"--reader", kBootloaderOfFiveFrames});
@@ -268,25 +298,29 @@ TEST_F(Firmware, WrongPasswordOrFileSendsNothing) {
   EXPECT_EQ(run.exitStatus, kExitUsage);
 }
 
-TEST(Desfire, CommandsRunInBothProtocols) {
-  for (const char* protocol : {"ascii", "binary"}) {
-    SimProcess sim({"--reader", std::string("family=polyvant-1.1,auto-start=off,protocol=") + protocol, "--card",
-                    "desfire"});
-    ProgramRun run = Cli({"--port", sim.port(), "desfire", "47", "-"});
-    EXPECT_EQ(run.exitStatus, kExitOk) << protocol << run.err;
-    run = Cli({"--port", sim.port(), "desfire", "11", "-"});
-    EXPECT_EQ(run.exitStatus, kExitOk) << protocol << run.err;
-    EXPECT_EQ(run.out.rfind("00 ", 0), 0u) << protocol << ": " << run.out;
-    run = Cli({"--port", sim.port(), "desfire", "21", "000000FFFFFF"});
-    EXPECT_EQ(run.out, "R\n") << protocol;
-    EXPECT_EQ(run.exitStatus, 4);
-    run = Cli({"--port", sim.port(), "desfire", "40", "-"});
-    EXPECT_EQ(run.out, "?\n") << protocol;
-    EXPECT_EQ(run.exitStatus, kExitUsage);
-    run = Cli({"--port", sim.port(), "desfire", "9", "112233"});
-    EXPECT_EQ(run.out, "D A0\n") << protocol << ": select an application that does not exist";
-  }
+class Desfire : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Desfire, CommandsRun) {
+  const char* protocol = GetParam();
+  SimProcess sim({"--reader", std::string("family=polyvant-1.1,auto-start=off,protocol=") + protocol, "--card",
+                  "desfire"});
+  ProgramRun run = Cli({"--port", sim.port(), "desfire", "47", "-"});
+  EXPECT_EQ(run.exitStatus, kExitOk) << protocol << run.err;
+  run = Cli({"--port", sim.port(), "desfire", "11", "-"});
+  EXPECT_EQ(run.exitStatus, kExitOk) << protocol << run.err;
+  EXPECT_EQ(run.out.rfind("00 ", 0), 0u) << protocol << ": " << run.out;
+  run = Cli({"--port", sim.port(), "desfire", "21", "000000FFFFFF"});
+  EXPECT_EQ(run.out, "R\n") << protocol;
+  EXPECT_EQ(run.exitStatus, kExitCardFailure);
+  run = Cli({"--port", sim.port(), "desfire", "40", "-"});
+  EXPECT_EQ(run.out, "?\n") << protocol;
+  EXPECT_EQ(run.exitStatus, kExitUsage);
+  run = Cli({"--port", sim.port(), "desfire", "9", "112233"});
+  EXPECT_EQ(run.out, "D A0\n") << protocol << ": select an application that does not exist";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, Desfire, ::testing::Values("ascii", "binary"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(Ports, NamedPortsAreListedFirst) {
   SimProcess sim;
