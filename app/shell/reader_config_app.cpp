@@ -64,10 +64,10 @@ void CReaderConfigApp::SetUpSnapping() {
   CMainFrame* main = m_mainFrame.get();
   CDialogTerminal* terminal = &m_mainView->Terminal();
   CSerialTools* serialTools = &m_mainView->SerialTools();
-  m_mainSnapper = new CWindowSnapper(main);
-  m_terminalSnapper = new CWindowSnapper(terminal);
-  m_serialToolsSnapper = new CWindowSnapper(serialTools);
-  m_editRegisterSnapper = new CWindowSnapper(m_editRegister);
+  m_mainSnapper = new WindowSnapper(main);
+  m_terminalSnapper = new WindowSnapper(terminal);
+  m_serialToolsSnapper = new WindowSnapper(serialTools);
+  m_editRegisterSnapper = new WindowSnapper(m_editRegister);
   m_mainSnapper->SetTargets({{terminal, false}, {m_editRegister, false}});
   m_terminalSnapper->SetTargets({{main, true}, {m_editRegister, false}, {serialTools, false}});
   m_serialToolsSnapper->SetTargets({{main, true}, {terminal, false}, {m_editRegister, false}});

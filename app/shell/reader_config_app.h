@@ -14,7 +14,7 @@
 class CEditRegister;
 class CMainFrame;
 class CReaderConfigView;
-class CWindowSnapper;
+class WindowSnapper;
 
 class CReaderConfigApp : public QObject {
   Q_OBJECT
@@ -54,10 +54,10 @@ class CReaderConfigApp : public QObject {
   std::unique_ptr<CMainFrame> m_mainFrame;
   CReaderConfigView* m_mainView = nullptr;
   CEditRegister* m_editRegister = nullptr;
-  CWindowSnapper* m_mainSnapper = nullptr;
-  CWindowSnapper* m_terminalSnapper = nullptr;
-  CWindowSnapper* m_serialToolsSnapper = nullptr;
-  CWindowSnapper* m_editRegisterSnapper = nullptr;
+  WindowSnapper* m_mainSnapper = nullptr;
+  WindowSnapper* m_terminalSnapper = nullptr;
+  WindowSnapper* m_serialToolsSnapper = nullptr;
+  WindowSnapper* m_editRegisterSnapper = nullptr;
   uint8_t m_focusedRegisterKind = 1;
   int m_focusedRegisterIndex = -1;
 };

@@ -11,23 +11,23 @@ SnapRect ToSnapRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.wi
 
 }  // namespace
 
-CWindowSnapper::CWindowSnapper(QWidget* window) : QObject(window), m_window(window) {
+WindowSnapper::WindowSnapper(QWidget* window) : QObject(window), m_window(window) {
   window->installEventFilter(this);
 }
 
-void CWindowSnapper::SetTargets(std::vector<Target> targets) { m_targets = std::move(targets); }
+void WindowSnapper::SetTargets(std::vector<Target> targets) { m_targets = std::move(targets); }
 
-void CWindowSnapper::Place(QPoint frameTopLeft) {
+void WindowSnapper::Place(QPoint frameTopLeft) {
   if (m_window->isVisible()) m_expectedPosition = frameTopLeft;
   m_window->move(frameTopLeft);
 }
 
-bool CWindowSnapper::eventFilter(QObject* watched, QEvent* event) {
+bool WindowSnapper::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_window && event->type() == QEvent::Move && m_window->isVisible()) SnapAfterMove();
   return QObject::eventFilter(watched, event);
 }
 
-void CWindowSnapper::SnapAfterMove() {
+void WindowSnapper::SnapAfterMove() {
   const QPoint position = m_window->frameGeometry().topLeft();
   if (m_expectedPosition) {
     const bool ownMove = *m_expectedPosition == position;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-class CWindowSnapper : public QObject {
+class WindowSnapper : public QObject {
   Q_OBJECT
 
  public:
@@ -23,7 +23,7 @@ class CWindowSnapper : public QObject {
     bool evenWhenHidden = false;  // the main window counts also while hidden
   };
 
-  explicit CWindowSnapper(QWidget* window);
+  explicit WindowSnapper(QWidget* window);
 
   void SetTargets(std::vector<Target> targets);
   // Moves the window without snapping (start-up placement).

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,35 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// The child's standard streams: input from `dir`/stdin, output into
+// `dir`/stdout and `dir`/stderr. Non-zero when an action cannot be recorded.
+int RedirectStandardStreams(posix_spawn_file_actions_t& actions, const fs::path& dir) {
+  if (const int error = posix_spawn_file_actions_addopen(&actions, 0, (dir / "stdin").c_str(), O_RDONLY, 0)) {
+    return error;
+  }
+  constexpr int kOutput = O_WRONLY | O_CREAT | O_TRUNC;
+  if (const int error = posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), kOutput, 0600)) {
+    return error;
+  }
+  return posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), kOutput, 0600);
+}
+
+// Spawns the program and waits for it; the result of posix_spawn, or of
+// preparing its file actions.
+int SpawnAndWait(const std::string& path, const fs::path& dir, std::vector<char*>& argv, std::vector<char*>& envp,
+                 ProgramRun& run) {
+  posix_spawn_file_actions_t actions;
+  if (const int error = posix_spawn_file_actions_init(&actions)) return error;
+  int result = RedirectStandardStreams(actions, dir);
+  pid_t pid = 0;
+  if (result == 0) result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (result != 0) return result;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  return 0;
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& arguments, const std::string& input,
@@ -48,19 +78,11 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envPointers = Pointers(envp);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, (dir / "stdin").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (const int error = SpawnAndWait(path, dir, argvPointers, envPointers, run); error == 0) {
     run.out = ReadFile(dir / "stdout");
     run.err = ReadFile(dir / "stderr");
+  } else {
+    run.err = "cannot start " + path + ": " + std::strerror(error);
   }
   std::error_code ignored;
   fs::remove_all(dir, ignored);

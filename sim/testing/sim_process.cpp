@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <readerlib/unique_fd.h>
+
 #include "control/control_client.h"
 
 namespace simtest {
@@ -67,15 +69,19 @@ SimProcess::SimProcess(std::vector<std::string> arguments) {
 
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe for the simulator");
+  UniqueFd readEnd(output[0]);
+  UniqueFd writeEnd(output[1]);
   pid_ = fork();
   if (pid_ == 0) {
-    dup2(output[1], STDOUT_FILENO);
+    // Without its standard output on the pipe the child's "ready" line would
+    // never arrive; it ends at once instead of running unseen.
+    if (dup2(writeEnd.Get(), STDOUT_FILENO) < 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(output[1]);
-  const std::string line = pid_ > 0 ? ReadFirstLine(output[0], kReadyTimeoutMs) : std::string();
-  close(output[0]);
+  writeEnd.Reset();
+  const std::string line = pid_ > 0 ? ReadFirstLine(readEnd.Get(), kReadyTimeoutMs) : std::string();
+  readEnd.Reset();
   if (!line.starts_with(kReady)) {
     Stop();
     throw std::runtime_error("tagwright-sim did not start (" + SimulatorPath() + ")");

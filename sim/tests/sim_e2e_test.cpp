@@ -3,6 +3,15 @@
 
 #include <cerrno>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <readerlib/unique_fd.h>
+
 #include "raw_port.h"
 #include "readerlib/binary_frame.h"
 #include "sim_process.h"
@@ -140,4 +149,33 @@ TEST(SimE2eTest, ControlChannelEditsCardsAndRegisters) {
 }
 
 }  // namespace
+// A client that sends requests but never reads the answers must not stall
+// the simulator: it is dropped once its answers stop flowing, and everybody
+// else is served.
+TEST(SimE2eTest, ClientThatStopsReadingIsDropped) {
+  simtest::SimProcess sim({"--reader", "family=polyvant-1.1"});
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(sim.controlPath().size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, sim.controlPath().c_str(), sim.controlPath().size() + 1);
+  const UniqueFd stuck(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  ASSERT_TRUE(stuck.Valid());
+  ASSERT_EQ(connect(stuck.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  // Far more answers than the socket buffers hold.
+  std::string requests;
+  for (int i = 0; i < 10000; ++i) requests += "reader settings\n";
+  size_t sent = 0;
+  for (int round = 0; round < 1000 && sent < requests.size(); ++round) {
+    const ssize_t count = send(stuck.Get(), requests.data() + sent, requests.size() - sent, MSG_NOSIGNAL);
+    if (count > 0) {
+      sent += static_cast<size_t>(count);
+    } else if (count < 0 && errno == EAGAIN) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      break;  // dropped
+    }
+  }
+  EXPECT_EQ(sim.control("reader settings").rfind("baud=", 0), 0u);
+}
+
 }  // namespace sim

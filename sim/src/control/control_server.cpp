@@ -18,6 +18,8 @@ namespace sim {
 namespace {
 
 constexpr size_t kMaxLine = 4096;
+// A client that takes no part of an answer for this long has stopped reading.
+constexpr int kSendWaitMs = 1000;
 
 bool SocketAddress(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -32,20 +34,24 @@ void RemoveStaleSocket(const std::string& path) {
   if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(path.c_str());
 }
 
-void SendAll(int fd, std::string_view text) {
+// Sends all of `text`. False when the client went away or stopped reading:
+// the caller drops it, so that one stuck client cannot stall the simulator.
+bool SendAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
     if (sent > 0) {
       text.remove_prefix(static_cast<size_t>(sent));
       continue;
     }
-    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno == EAGAIN) {
       pollfd entry{fd, POLLOUT, 0};
-      poll(&entry, 1, 1000);
-      continue;
+      const int ready = poll(&entry, 1, kSendWaitMs);
+      if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
     }
-    return;
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -61,32 +67,30 @@ std::unique_ptr<ControlServer> ControlServer::Open(const std::string& path, Even
   const std::filesystem::path socketPath(path);
   if (socketPath.has_parent_path()) std::filesystem::create_directories(socketPath.parent_path(), code);
   RemoveStaleSocket(path);
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(listener, 8) != 0) {
+  UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener.Valid() || bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(listener.Get(), 8) != 0) {
     error = "cannot listen at " + path + ": " + std::strerror(errno);
-    if (listener >= 0) close(listener);
     return nullptr;
   }
-  return std::unique_ptr<ControlServer>(new ControlServer(listener, path, loop, std::move(execute)));
+  return std::unique_ptr<ControlServer>(new ControlServer(std::move(listener), path, loop, std::move(execute)));
 }
 
-ControlServer::ControlServer(int listener, std::string path, EventLoop& loop, Execute execute)
-    : listener_(listener), path_(std::move(path)), loop_(loop), execute_(std::move(execute)) {
-  loop_.Watch(listener_, POLLIN, [this](short) { Accept(); });
+ControlServer::ControlServer(UniqueFd listener, std::string path, EventLoop& loop, Execute execute)
+    : listener_(std::move(listener)), path_(std::move(path)), loop_(loop), execute_(std::move(execute)) {
+  loop_.Watch(listener_.Get(), POLLIN, [this](short) { Accept(); });
 }
 
 ControlServer::~ControlServer() {
   while (!clients_.empty()) CloseClient(clients_.begin()->first);
-  loop_.Unwatch(listener_);
-  close(listener_);
+  loop_.Unwatch(listener_.Get());
   unlink(path_.c_str());
 }
 
 void ControlServer::Accept() {
-  const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  const int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
-  clients_[fd] = {};
+  clients_[fd] = Client{UniqueFd(fd), {}};
   loop_.Watch(fd, POLLIN, [this, fd](short) { ReadClient(fd); });
 }
 
@@ -98,13 +102,16 @@ void ControlServer::ReadClient(int fd) {
     CloseClient(fd);
     return;
   }
-  std::string& pending = clients_[fd];
+  std::string& pending = clients_[fd].pending;
   pending.append(buffer, static_cast<size_t>(count));
   for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
     std::string line = pending.substr(0, end);
     pending.erase(0, end + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    SendAll(fd, execute_(line) + "\n");
+    if (!SendAll(fd, execute_(line) + "\n")) {
+      CloseClient(fd);
+      return;
+    }
   }
   if (pending.size() > kMaxLine) {
     SendAll(fd, "error line too long\n");
@@ -114,7 +121,6 @@ void ControlServer::ReadClient(int fd) {
 
 void ControlServer::CloseClient(int fd) {
   loop_.Unwatch(fd);
-  close(fd);
   clients_.erase(fd);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <readerlib/unique_fd.h>
+
 namespace sim {
 
 class EventLoop;
@@ -25,16 +27,21 @@ class ControlServer {
   ControlServer& operator=(const ControlServer&) = delete;
 
  private:
-  ControlServer(int listener, std::string path, EventLoop& loop, Execute execute);
+  ControlServer(UniqueFd listener, std::string path, EventLoop& loop, Execute execute);
   void Accept();
   void ReadClient(int fd);
   void CloseClient(int fd);
 
-  int listener_;
+  struct Client {
+    UniqueFd socket;
+    std::string pending;  // a line not yet complete
+  };
+
+  UniqueFd listener_;
   std::string path_;
   EventLoop& loop_;
   Execute execute_;
-  std::map<int, std::string> clients_;  // descriptor, partial line
+  std::map<int, Client> clients_;  // by descriptor
 };
 
 }  // namespace sim
