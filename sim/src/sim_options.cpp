@@ -13,8 +13,9 @@ namespace sim {
 
 const char kSimUsage[] =
     "usage: tagwright-sim [--link PATH] [--control PATH] [--reader SPEC]...\n"
-    "                     [--card mifare1k|desfire[:uid=HEX] | --no-card]\n"
+    "                     [--card mifare1k|desfire|jewel|ksw[:uid=HEX] | --no-card]\n"
     "                     [--sam on[:speed=HEX][:uid=HEX] | --sam off] [--line-timing]\n"
+    "                     [--time-scale FACTOR]\n"
     "       tagwright-sim ctl [--control PATH] COMMAND...\n"
     "SPEC: family=NAME,version=TEXT,baud=RATE,protocol=ascii|binary,station=HEX,\n"
     "      status-byte=on|off,auto-start=on|off,pin=HEX8,bootloader-frames=N\n";
@@ -244,6 +245,13 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv, std
       options.cardType.clear();
     } else if (argument == "--line-timing") {
       options.lineTiming = true;
+    } else if (argument == "--time-scale" && hasValue) {
+      char* end = nullptr;
+      options.timeScale = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(options.timeScale > 0)) {
+        error = "--time-scale takes a positive number";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option '" + std::string(argument) + "'";
       return std::nullopt;

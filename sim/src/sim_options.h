@@ -32,6 +32,9 @@ struct SimOptions {
   std::string cardUid;
   std::optional<SamConfig> sam;  // empty: the SAM slots stay empty
   bool lineTiming = false;
+  // Simulated card time runs this many times faster than the wall clock
+  // (the KSW logger's clock).
+  double timeScale = 1.0;
   // Client mode: the command to send.
   bool clientMode = false;
   std::string clientCommand;

@@ -32,7 +32,7 @@ bool Simulator::Start(const SimOptions& options, std::string& error) {
   for (const ReaderConfig& config : options.readers) {
     auto reader = std::make_unique<SimulatedReader>(config, loop_, *bus_);
     if (!options.cardType.empty()) {
-      auto card = MakeCard(options.cardType, options.cardUid, error);
+      auto card = MakeCard(options.cardType, options.cardUid, error, options.timeScale);
       if (!card) return false;
       reader->Field().Insert(std::move(card));
     }

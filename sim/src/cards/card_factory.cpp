@@ -3,6 +3,8 @@
 #include <array>
 
 #include "cards/desfire_card.h"
+#include "cards/jewel_card.h"
+#include "cards/ksw_card.h"
 #include "cards/mifare_classic_card.h"
 #include "hex_text.h"
 
@@ -10,7 +12,7 @@ namespace sim {
 
 namespace {
 
-std::unique_ptr<Card> MakeMifare1K(std::span<const uint8_t> uid, std::string& error) {
+std::unique_ptr<Card> MakeMifare1K(std::span<const uint8_t> uid, double, std::string& error) {
   if (uid.size() != 4) {
     error = "a mifare1k UID has 4 bytes (8 hexadecimal digits)";
     return nullptr;
@@ -18,7 +20,7 @@ std::unique_ptr<Card> MakeMifare1K(std::span<const uint8_t> uid, std::string& er
   return std::make_unique<MifareClassicCard>(std::array<uint8_t, 4>{uid[0], uid[1], uid[2], uid[3]});
 }
 
-std::unique_ptr<Card> MakeDesfire(std::span<const uint8_t> uid, std::string& error) {
+std::unique_ptr<Card> MakeDesfire(std::span<const uint8_t> uid, double, std::string& error) {
   if (uid.size() != kDesfireUidSize) {
     error = "a desfire UID has 7 bytes (14 hexadecimal digits)";
     return nullptr;
@@ -28,20 +30,40 @@ std::unique_ptr<Card> MakeDesfire(std::span<const uint8_t> uid, std::string& err
   return std::make_unique<DesfireCard>(desfireUid);
 }
 
+std::unique_ptr<Card> MakeJewel(std::span<const uint8_t> uid, double, std::string& error) {
+  if (uid.size() != 4) {
+    error = "a jewel UID has 4 bytes (8 hexadecimal digits)";
+    return nullptr;
+  }
+  return std::make_unique<JewelCard>(std::array<uint8_t, 4>{uid[0], uid[1], uid[2], uid[3]});
+}
+
+// An ISO 15693 UID: eight bytes, E0h and the manufacturer code 17h first.
+std::unique_ptr<Card> MakeKsw(std::span<const uint8_t> uid, double timeScale, std::string& error) {
+  if (uid.size() != 8 || uid[0] != 0xE0 || uid[1] != 0x17) {
+    error = "a ksw UID has 8 bytes beginning with E017";
+    return nullptr;
+  }
+  return std::make_unique<KswCard>(std::vector<uint8_t>(uid.begin(), uid.end()), timeScale);
+}
+
 struct CardType {
   std::string_view name;
   std::string_view defaultUid;
-  std::unique_ptr<Card> (*make)(std::span<const uint8_t> uid, std::string& error);
+  std::unique_ptr<Card> (*make)(std::span<const uint8_t> uid, double timeScale, std::string& error);
 };
 
-constexpr std::array<CardType, 2> kCardTypes = {{
+constexpr std::array<CardType, 4> kCardTypes = {{
     {"mifare1k", kDefaultUid, MakeMifare1K},
     {"desfire", kDefaultDesfireUid, MakeDesfire},
+    {"jewel", kDefaultUid, MakeJewel},
+    {"ksw", kDefaultKswUid, MakeKsw},
 }};
 
 }  // namespace
 
-std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, std::string& error) {
+std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, std::string& error,
+                               double timeScale) {
   for (const CardType& cardType : kCardTypes) {
     if (cardType.name != type) continue;
     const auto uid = ParseHex(uidHex.empty() ? cardType.defaultUid : uidHex);
@@ -49,9 +71,9 @@ std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, s
       error = "the UID must be hexadecimal digits, two per byte";
       return nullptr;
     }
-    return cardType.make(*uid, error);
+    return cardType.make(*uid, timeScale, error);
   }
-  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire)";
+  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire, jewel, ksw)";
   return nullptr;
 }
 

@@ -14,10 +14,13 @@ namespace sim {
 // UIDs of cards put into the field without one.
 inline constexpr std::string_view kDefaultUid = "4A3B2C1D";
 inline constexpr std::string_view kDefaultDesfireUid = "04A1B2C3D4E5F6";
+inline constexpr std::string_view kDefaultKswUid = "E017A1B2C3D4E5F6";
 
-// A new card of `type` ("mifare1k", "desfire") with `uidHex` (empty: the
-// type's default).
+// A new card of `type` ("mifare1k", "desfire", "jewel", "ksw") with
+// `uidHex` (empty: the type's default); `timeScale` speeds up the clock of
+// cards that have one.
 // Null with a message in `error` for an unknown type or a bad UID.
-std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, std::string& error);
+std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, std::string& error,
+                               double timeScale = 1.0);
 
 }  // namespace sim

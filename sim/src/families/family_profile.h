@@ -48,6 +48,7 @@ enum class Op : uint8_t {
   kStop,             // "."
   kFirmware,         // "%"
   kSam,              // "e": a frame for the SAM slot
+  kKeyTable,         // "ar", "it", "rt", "uk", "uc", "ia", "ua": the reader's key table
 };
 
 struct WireCommand {

@@ -1,4 +1,5 @@
-// Polyvant readers: Gemel's command set plus ISO 15693 and I-Code tag types.
+// Polyvant readers: Gemel's command set plus ISO 15693 and I-Code tag types
+// and the key table.
 // "wm" is in the firmware although the desktop library never sends it.
 #include <array>
 
@@ -8,7 +9,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::array<WireCommand, 41> kPolyvantCommands = {{
+constexpr std::array<WireCommand, 48> kPolyvantCommands = {{
     {"x", Op::kReset},           {"s", Op::kSelect},            {"v", Op::kVersion},
     {"pon", Op::kAntennaOn},     {"poff", Op::kAntennaOff},     {"oa", Op::kUseTagType},
     {"ob", Op::kUseTagType},     {"ot", Op::kUseTagType},       {"ov", Op::kUseTagType},
@@ -23,6 +24,10 @@ constexpr std::array<WireCommand, 41> kPolyvantCommands = {{
     {"h", Op::kHighspeedSelect}, {"ox", Op::kApplySettings},    {"og", Op::kSetRegisterNow},
     {"of", Op::kSetFlagNow},     {"g", Op::kStationScan},       {".", Op::kStop},
     {"%", Op::kFirmware},        {"e", Op::kSam},
+    // The key table.
+    {"ar", Op::kKeyTable},       {"it", Op::kKeyTable},         {"rt", Op::kKeyTable},
+    {"uk", Op::kKeyTable},       {"uc", Op::kKeyTable},         {"ia", Op::kKeyTable},
+    {"ua", Op::kKeyTable},
 }};
 
 constexpr std::array<FamilyProfile, 3> kPolyvant = {{

@@ -25,7 +25,7 @@ struct OpGrammar {
   bool endsWithCarriageReturn;
 };
 
-inline constexpr std::array<OpGrammar, 34> kOpGrammar = {{
+inline constexpr std::array<OpGrammar, 35> kOpGrammar = {{
     {Op::kReset, 0, 0, false},
     {Op::kSelect, 0, 0, false},
     {Op::kVersion, 0, 0, false},
@@ -60,6 +60,7 @@ inline constexpr std::array<OpGrammar, 34> kOpGrammar = {{
     {Op::kStop, 0, 0, false},
     {Op::kFirmware, 1, 5, false},  // sub-command [PIN]
     {Op::kSam, 1, kMaxDataBytes, false},
+    {Op::kKeyTable, 0, kMaxDataBytes, false},
 }};
 
 constexpr const OpGrammar& GrammarOf(Op op) {

@@ -228,12 +228,16 @@ std::string SimulatedReader::TakeHistory() {
   return text;
 }
 
+SimulatedReader::Replies SimulatedReader::KeyTableCommand(const DecodedCommand& command) {
+  return {keyTable_.Run(command.command->text, command.data)};
+}
+
 SimulatedReader::Handler SimulatedReader::HandlerOf(Op op) {
   struct Entry {
     Op op;
     Handler handler;
   };
-  static constexpr std::array<Entry, 18> kHandlers = {{
+  static constexpr std::array<Entry, 19> kHandlers = {{
       {Op::kReset, &SimulatedReader::Reset},
       {Op::kVersion, &SimulatedReader::Version},
       {Op::kUseTagType, &SimulatedReader::UseTagType},
@@ -252,6 +256,7 @@ SimulatedReader::Handler SimulatedReader::HandlerOf(Op op) {
       {Op::kStop, &SimulatedReader::Stop},
       {Op::kFirmware, &SimulatedReader::Firmware},
       {Op::kSam, &SimulatedReader::SamExchange},
+      {Op::kKeyTable, &SimulatedReader::KeyTableCommand},
   }};
   for (const Entry& entry : kHandlers) {
     if (entry.op == op) return entry.handler;

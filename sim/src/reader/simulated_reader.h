@@ -16,6 +16,7 @@
 #include "reader/binary_frame_decoder.h"
 #include "reader/card_field.h"
 #include "reader/firmware_receiver.h"
+#include "reader/key_table.h"
 #include "reader/reader_config.h"
 #include "reader/reader_line.h"
 #include "reader/register_file.h"
@@ -91,6 +92,7 @@ class SimulatedReader {
   Replies Firmware(const DecodedCommand& command);
   Replies FirmwareFrame(const DecodedCommand& command);
   Replies SamExchange(const DecodedCommand& command);
+  Replies KeyTableCommand(const DecodedCommand& command);
 
   Scheduler& scheduler_;
   ReaderLine& line_;
@@ -102,6 +104,7 @@ class SimulatedReader {
   CommSettings active_;
   CardField field_;
   SamSlot sam_;
+  KeyTable keyTable_;
   FirmwareReceiver firmware_;
   AsciiCommandDecoder ascii_;
   BinaryFrameDecoder binary_;
