@@ -4,6 +4,7 @@
 
 #include <readerlib/port_names.h>
 
+#include "core/cards/ksw_logger_model.h"
 #include "shell/message_boxes.h"
 
 CConnectionManager::~CConnectionManager() { CloseAtExit(); }
@@ -32,6 +33,8 @@ void CConnectionManager::PublishSession() {
   m_state.channel = m_session.Channel();
   m_state.reader = m_session.Reader();
   m_state.readerOpen = m_session.IsOpen();
+  // The KSW logger works on the open reader, and on none once it closed.
+  TheKswLogger().SetHandles(m_state.channel, m_state.reader);
   if (!m_session.IsOpen()) return;
   m_state.station = m_session.Station();
   m_state.asciiProtocol = m_session.Ascii();

@@ -2,9 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <algorithm>
 #include <array>
 
 #include "connection/page_table.h"
+#include "core/cards/my_ds.h"
+#include "pages/focus_loss.h"
+#include "pages/mifare_login.h"
+#include "pages/page_exchange.h"
 #include "settings/page_section.h"
 #include "ui_view_my_ds.h"
 
@@ -44,6 +50,13 @@ constexpr DataHelp kDataHelp[] = {
 
 constexpr int kReadCommand = 1;
 
+constexpr int kUidWidth = 16;
+constexpr int kBlockWidth = 2;
+// Times the reply to "select" is waited for again before authenticating.
+constexpr int kSelectRetries = 10;
+
+std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
+
 }  // namespace
 
 CViewMyDS::CViewMyDS(QWidget* parent) : CViewBase(pages::kMyDS, true, parent), m_ui(std::make_unique<Ui::CViewMyDS>()) {
@@ -52,6 +65,9 @@ CViewMyDS::CViewMyDS(QWidget* parent) : CViewBase(pages::kMyDS, true, parent), m
   connect(m_ui->addressedMode, &QCheckBox::toggled, m_ui->uid, &QWidget::setEnabled);
   connect(m_ui->command, &QComboBox::currentIndexChanged, this, &CViewMyDS::ShowDataHelp);
   connect(m_ui->useMac, &QCheckBox::toggled, this, &CViewMyDS::ShowDataHelp);
+  connect(m_ui->authenticate, &QAbstractButton::clicked, this, &CViewMyDS::Authenticate);
+  connect(m_ui->send, &QAbstractButton::clicked, this, &CViewMyDS::SendCommand);
+  PadFieldsOnFocusLoss();
   SetDefaults();
 }
 
@@ -84,4 +100,42 @@ void CViewMyDS::WriteSettings(settings::SettingsWriter& writer) const {
 
 void CViewMyDS::LoadSettings(const settings::SettingsSection& section) {
   settings::LoadPageSection(section, kSection, *this);
+}
+
+void CViewMyDS::PadFieldsOnFocusLoss() {
+  WhenFocusLeaves(m_ui->authData, [this] {
+    if (m_ui->authData->text().isEmpty()) {
+      m_ui->authData->setText(QString::fromLatin1(cards::myds::kDefaultAuthenticationData.data(),
+                                                  static_cast<int>(cards::myds::kDefaultAuthenticationData.size())));
+    }
+    PadFieldTo(*m_ui->authData, static_cast<int>(cards::myds::kAuthenticationDataLength));
+  });
+  WhenFocusLeaves(m_ui->data, [this] {
+    if (m_ui->data->text().size() % 2 != 0) m_ui->data->setText(m_ui->data->text() + QLatin1Char('0'));
+  });
+  WhenFocusLeaves(m_ui->uid, [this] { PadFieldUnlessEmpty(*m_ui->uid, kUidWidth); });
+  WhenFocusLeaves(m_ui->block, [this] { PadFieldTo(*m_ui->block, kBlockWidth); });
+}
+
+void CViewMyDS::Authenticate() {
+  const PageExchange exchange;
+  const bool addressed = m_ui->addressedMode->isChecked();
+  if (!addressed) {
+    // The card must answer the select before it can authenticate.
+    PageReply reply = exchange.Execute("select", {});
+    for (int retry = 0; reply.Empty() && retry < kSelectRetries; ++retry) reply = exchange.ReadResponse();
+  }
+  exchange.Send("as", cards::myds::AuthenticationData(addressed, Latin1(m_ui->authData->text()), exchange.Ascii()));
+}
+
+void CViewMyDS::SendCommand() {
+  const PageExchange exchange;
+  cards::myds::CommandFields fields;
+  fields.addressed = m_ui->addressedMode->isChecked();
+  fields.mac = m_ui->useMac->isChecked();
+  fields.uid = Latin1(m_ui->uid->text());
+  fields.command = static_cast<cards::myds::Command>(std::max(0, m_ui->command->currentIndex()));
+  fields.block = Latin1(m_ui->block->text());
+  fields.data = Latin1(m_ui->data->text());
+  exchange.Send("z", cards::myds::CommandData(fields, exchange.Ascii()));
 }

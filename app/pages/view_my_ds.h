@@ -1,7 +1,8 @@
-// Tab page "my-d": my-d S memory cards.
-// The page's buttons arrive with its own feature; today it holds the inputs
-// that the settings file keeps, with their defaults, and tells what data
-// the chosen command takes.
+// Tab page "my-d": my-d S memory cards. Authenticates with the reader's
+// "as" command and sends the card's memory commands (halt, read, the write
+// variants) with "z"; the data are laid out in core/cards/my_ds.h. The
+// terminal's poll shows the card's answers. The page tells what data the
+// chosen command takes.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,9 @@ class CViewMyDS : public CViewBase {
 
  private:
   void ShowDataHelp();
+  void PadFieldsOnFocusLoss();
+  void Authenticate();
+  void SendCommand();
 
   std::unique_ptr<Ui::CViewMyDS> m_ui;
 };

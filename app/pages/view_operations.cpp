@@ -10,6 +10,7 @@
 #include "connection/page_table.h"
 #include "core/hex/hex_convert.h"
 #include "pages/focus_loss.h"
+#include "pages/mifare_login.h"
 #include "pages/page_controls.h"
 #include "core/register/register_catalogue.h"
 #include "register/view_register.h"
@@ -58,17 +59,10 @@ constexpr CommandControl kCommandControls[] = {
 
 constexpr const char* kWriteRegister = "write register";
 
-// A key field holding exactly this sends a carriage return: the login then
-// uses the key stored in the reader.
-const QString kStoredKeyMark = QStringLiteral("<CR>");
-constexpr char kCarriageReturn = '\r';
-
 constexpr int kByteFieldWidth = 2;
 constexpr int kKeyFieldWidth = 12;
 // A Mifare block: sixteen bytes, thirty-two digits.
 constexpr int kBlockDataDigits = 32;
-// Keys of this length are taken as typed, never padded.
-constexpr int kUnpaddedKeyLength = 8;
 
 // "Send" drives the 7-bit user port value: the reader tells it from a
 // state change by this bit.
@@ -79,22 +73,6 @@ const ConnectionState& Connection() { return App().Connection().State(); }
 CDialogTerminal& Terminal() { return App().MainView()->Terminal(); }
 
 std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
-void PadTo(QLineEdit& field, int width) {
-  const QString padded =
-      QString::fromStdString(PadLeftWithZeros(Latin1(field.text()), static_cast<std::size_t>(width)));
-  if (padded != field.text()) field.setText(padded);
-}
-
-void PadUnlessEmpty(QLineEdit& field, int width) {
-  if (!field.text().isEmpty()) PadTo(field, width);
-}
-
-void PadKey(QLineEdit& field) {
-  const QString key = field.text();
-  if (key.isEmpty() || key == kStoredKeyMark || key.size() == kUnpaddedKeyLength) return;
-  PadTo(field, kKeyFieldWidth);
-}
 
 }  // namespace
 
@@ -129,11 +107,11 @@ void CViewOperations::ConnectButtons() {
 }
 
 void CViewOperations::PadFieldsOnFocusLoss() {
-  WhenFocusLeaves(m_ui->sector, [this] { PadUnlessEmpty(*m_ui->sector, kByteFieldWidth); });
-  WhenFocusLeaves(m_ui->keyType, [this] { PadUnlessEmpty(*m_ui->keyType->lineEdit(), kByteFieldWidth); });
-  WhenFocusLeaves(m_ui->key, [this] { PadKey(*m_ui->key->lineEdit()); });
+  WhenFocusLeaves(m_ui->sector, [this] { PadFieldUnlessEmpty(*m_ui->sector, kByteFieldWidth); });
+  WhenFocusLeaves(m_ui->keyType, [this] { PadFieldUnlessEmpty(*m_ui->keyType->lineEdit(), kByteFieldWidth); });
+  WhenFocusLeaves(m_ui->key, [this] { PadLoginKey(*m_ui->key->lineEdit()); });
   for (QLineEdit* field : {m_ui->block, m_ui->registerNumber, m_ui->registerValue}) {
-    WhenFocusLeaves(field, [field] { PadTo(*field, kByteFieldWidth); });
+    WhenFocusLeaves(field, [field] { PadFieldTo(*field, kByteFieldWidth); });
   }
 }
 
@@ -188,16 +166,7 @@ bool CViewOperations::Binary() const { return !Connection().asciiProtocol; }
 std::string CViewOperations::ByteField(const QString& text) const { return EncodeByteField(Latin1(text), Binary()); }
 
 std::string CViewOperations::LoginData() const {
-  std::string data = ByteField(m_ui->sector->text());
-  const QString type = m_ui->keyType->currentText();
-  if (!type.isEmpty()) data += ByteField(type);
-  const QString key = m_ui->key->currentText();
-  if (key == kStoredKeyMark) {
-    data += kCarriageReturn;
-  } else {
-    data += EncodeField(Latin1(key), Binary());
-  }
-  return data;
+  return MifareLoginData(m_ui->sector->text(), m_ui->keyType->currentText(), m_ui->key->currentText(), Binary());
 }
 
 void CViewOperations::Send(const char* command, const std::string& data) const {
