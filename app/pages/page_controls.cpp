@@ -5,6 +5,9 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include "core/cards/mifare_fields.h"
+#include "core/hex/hex_convert.h"
+
 void SelectFirstItem(QComboBox& list) {
   const bool empty = list.count() == 0;
   list.setCurrentIndex(empty ? -1 : 0);
@@ -23,3 +26,24 @@ void FitHexDigits(QLineEdit& field, int digits) {
   const QSize content(text + margins.left() + margins.right() + 6, field.sizeHint().height());
   field.setMinimumWidth(field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, &field).width());
 }
+
+std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
+
+namespace {
+
+void ReplaceIfChanged(QLineEdit& field, const std::string& text) {
+  const QString replaced = QString::fromStdString(text);
+  if (replaced != field.text()) field.setText(replaced);
+}
+
+}  // namespace
+
+void PadField(QLineEdit& field, int width) {
+  ReplaceIfChanged(field, PadLeftWithZeros(Latin1(field.text()), static_cast<std::size_t>(width)));
+}
+
+void PadFieldUnlessEmpty(QLineEdit& field, int width) {
+  if (!field.text().isEmpty()) PadField(field, width);
+}
+
+void PadKeyField(QLineEdit& field) { ReplaceIfChanged(field, cards::PadKeyField(Latin1(field.text()))); }

@@ -1,8 +1,11 @@
 // Small operations on page controls that several pages share.
 #pragma once
 
+#include <string>
+
 class QComboBox;
 class QLineEdit;
+class QString;
 
 // Selects the list's first entry and shows its text in the edit part; an
 // empty list leaves the edit part empty.
@@ -14,3 +17,15 @@ void LimitEditText(QComboBox& list, int maxLength);
 // Widens a field so that the given number of hexadecimal digits shows whole
 // in the current font, frame and margins included.
 void FitHexDigits(QLineEdit& field, int digits);
+
+// A field's text as the reader library takes it (hexadecimal fields hold
+// ASCII only).
+std::string Latin1(const QString& text);
+
+// Fixed-width hexadecimal fields on losing the focus: padded on the left
+// with '0' to `width` characters; the text is replaced only when it changes.
+void PadField(QLineEdit& field, int width);
+// The same, but an empty field stays empty.
+void PadFieldUnlessEmpty(QLineEdit& field, int width);
+// A Mifare key field: padded to 12 characters unless it is taken as typed.
+void PadKeyField(QLineEdit& field);

@@ -1,3 +1,4 @@
+#include "pages/page_controls.h"
 #include "pages/view_jewel_tag.h"
 
 #include <QLineEdit>
@@ -32,7 +33,6 @@ namespace jewel = cards::jewel;
 
 const char* const kTransferData = "transfer data";
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 uint8_t ByteOf(const QLineEdit& field) { return static_cast<uint8_t>(HexToNumber(Latin1(field.text())) & 0xFF); }
 
 // The UID field's first eight characters as four bytes.

@@ -10,7 +10,6 @@
 #include "core/cards/card_bytes.h"
 #include "core/hex/hex_convert.h"
 #include "pages/focus_loss.h"
-#include "pages/mifare_login.h"
 #include "pages/page_controls.h"
 #include "pages/page_exchange.h"
 #include "shell/reader_config_app.h"
@@ -66,12 +65,11 @@ constexpr std::array<ManagedTypeLayout, 3> kManagedTypes = {{
 
 const char* const kWrongKeyLength = "Keys have 16 or 32 hexadecimal digits (Mifare keys 12)!";
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 
 // A DES key is padded to 16 digits, or to 32 once it is longer than 16.
 void PadDesKey(QLineEdit& field) {
   if (field.text().isEmpty()) return;
-  PadFieldTo(field, field.text().size() > static_cast<int>(keytable::kSingleDesKeyText)
+  PadField(field, field.text().size() > static_cast<int>(keytable::kSingleDesKeyText)
                         ? static_cast<int>(keytable::kTripleDesKeyText)
                         : static_cast<int>(keytable::kSingleDesKeyText));
 }
@@ -129,16 +127,16 @@ void CViewKeyManagement::ConnectControls() {
 
 void CViewKeyManagement::PadFieldsOnFocusLoss() {
   for (QLineEdit* field : {m_ui->loginKeyIndex, m_ui->changeKeyIndex, m_ui->accessRightsIndex}) {
-    WhenFocusLeaves(field, [field] { PadFieldTo(*field, kByteFieldWidth); });
+    WhenFocusLeaves(field, [field] { PadField(*field, kByteFieldWidth); });
   }
-  WhenFocusLeaves(m_ui->accessRightsData, [this] { PadFieldTo(*m_ui->accessRightsData, kAccessRightsWidth); });
+  WhenFocusLeaves(m_ui->accessRightsData, [this] { PadField(*m_ui->accessRightsData, kAccessRightsWidth); });
   WhenFocusLeaves(m_ui->loginKey, [this] { PadDesKey(*m_ui->loginKey->lineEdit()); });
   WhenFocusLeaves(m_ui->keyData, [this] {
     if (ManagedType() != keytable::KeyType::kMifare) return PadDesKey(*m_ui->keyData);
     if (m_ui->keyData->text().size() > kMifareKeyLimit) return m_ui->keyData->clear();
     PadFieldUnlessEmpty(*m_ui->keyData, kMifareKeyLimit);
   });
-  WhenFocusLeaves(m_ui->userData, [this] { PadFieldTo(*m_ui->userData, m_ui->userData->maxLength()); });
+  WhenFocusLeaves(m_ui->userData, [this] { PadField(*m_ui->userData, m_ui->userData->maxLength()); });
 }
 
 keytable::KeyType CViewKeyManagement::ManagedType() const {
@@ -153,11 +151,11 @@ void CViewKeyManagement::ShowManagedType(int type) {
   const QString key = m_ui->keyData->text();
   m_ui->keyData->setMaxLength(layout.keyLimit);
   m_ui->keyData->setText(layout.keyLimit == kMifareKeyLimit ? key.left(kMifareKeyLimit) : key);
-  if (layout.keyLimit != kMifareKeyLimit) PadFieldTo(*m_ui->keyData, layout.keyLimit);
+  if (layout.keyLimit != kMifareKeyLimit) PadField(*m_ui->keyData, layout.keyLimit);
   const QString userData = m_ui->userData->text();
   m_ui->userData->setMaxLength(layout.userDataLimit);
   m_ui->userData->setText(layout.userDataLimit == kUserDataLimit ? userData.right(kUserDataLimit) : userData);
-  PadFieldTo(*m_ui->userData, layout.userDataLimit);
+  PadField(*m_ui->userData, layout.userDataLimit);
   m_ui->userDataHelp->setText(QStringLiteral("User Data: ") + QString::fromLatin1(layout.userDataHelp));
 }
 

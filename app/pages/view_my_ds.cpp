@@ -9,7 +9,7 @@
 #include "connection/page_table.h"
 #include "core/cards/my_ds.h"
 #include "pages/focus_loss.h"
-#include "pages/mifare_login.h"
+#include "pages/page_controls.h"
 #include "pages/page_exchange.h"
 #include "settings/page_section.h"
 #include "ui_view_my_ds.h"
@@ -55,7 +55,6 @@ constexpr int kBlockWidth = 2;
 // Times the reply to "select" is waited for again before authenticating.
 constexpr int kSelectRetries = 10;
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 
 }  // namespace
 
@@ -108,13 +107,13 @@ void CViewMyDS::PadFieldsOnFocusLoss() {
       m_ui->authData->setText(QString::fromLatin1(cards::myds::kDefaultAuthenticationData.data(),
                                                   static_cast<int>(cards::myds::kDefaultAuthenticationData.size())));
     }
-    PadFieldTo(*m_ui->authData, static_cast<int>(cards::myds::kAuthenticationDataLength));
+    PadField(*m_ui->authData, static_cast<int>(cards::myds::kAuthenticationDataLength));
   });
   WhenFocusLeaves(m_ui->data, [this] {
     if (m_ui->data->text().size() % 2 != 0) m_ui->data->setText(m_ui->data->text() + QLatin1Char('0'));
   });
   WhenFocusLeaves(m_ui->uid, [this] { PadFieldUnlessEmpty(*m_ui->uid, kUidWidth); });
-  WhenFocusLeaves(m_ui->block, [this] { PadFieldTo(*m_ui->block, kBlockWidth); });
+  WhenFocusLeaves(m_ui->block, [this] { PadField(*m_ui->block, kBlockWidth); });
 }
 
 void CViewMyDS::Authenticate() {

@@ -8,9 +8,9 @@
 
 #include "connection/connection_manager.h"
 #include "connection/page_table.h"
+#include "core/cards/mifare_fields.h"
 #include "core/hex/hex_convert.h"
 #include "pages/focus_loss.h"
-#include "pages/mifare_login.h"
 #include "pages/page_controls.h"
 #include "core/register/register_catalogue.h"
 #include "register/view_register.h"
@@ -72,8 +72,6 @@ CReaderConfigApp& App() { return CReaderConfigApp::Instance(); }
 const ConnectionState& Connection() { return App().Connection().State(); }
 CDialogTerminal& Terminal() { return App().MainView()->Terminal(); }
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
 }  // namespace
 
 CViewOperations::CViewOperations(QWidget* parent)
@@ -109,9 +107,9 @@ void CViewOperations::ConnectButtons() {
 void CViewOperations::PadFieldsOnFocusLoss() {
   WhenFocusLeaves(m_ui->sector, [this] { PadFieldUnlessEmpty(*m_ui->sector, kByteFieldWidth); });
   WhenFocusLeaves(m_ui->keyType, [this] { PadFieldUnlessEmpty(*m_ui->keyType->lineEdit(), kByteFieldWidth); });
-  WhenFocusLeaves(m_ui->key, [this] { PadLoginKey(*m_ui->key->lineEdit()); });
+  WhenFocusLeaves(m_ui->key, [this] { PadKeyField(*m_ui->key->lineEdit()); });
   for (QLineEdit* field : {m_ui->block, m_ui->registerNumber, m_ui->registerValue}) {
-    WhenFocusLeaves(field, [field] { PadFieldTo(*field, kByteFieldWidth); });
+    WhenFocusLeaves(field, [field] { PadField(*field, kByteFieldWidth); });
   }
 }
 
@@ -166,7 +164,8 @@ bool CViewOperations::Binary() const { return !Connection().asciiProtocol; }
 std::string CViewOperations::ByteField(const QString& text) const { return EncodeByteField(Latin1(text), Binary()); }
 
 std::string CViewOperations::LoginData() const {
-  return MifareLoginData(m_ui->sector->text(), m_ui->keyType->currentText(), m_ui->key->currentText(), Binary());
+  return cards::LoginData(Latin1(m_ui->sector->text()), Latin1(m_ui->keyType->currentText()),
+                          Latin1(m_ui->key->currentText()), Binary());
 }
 
 void CViewOperations::Send(const char* command, const std::string& data) const {

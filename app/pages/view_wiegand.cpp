@@ -11,7 +11,7 @@
 #include "core/hex/hex_convert.h"
 #include "core/register/register_catalogue.h"
 #include "pages/focus_loss.h"
-#include "pages/mifare_login.h"
+#include "core/cards/mifare_fields.h"
 #include "pages/page_controls.h"
 #include "pages/page_exchange.h"
 #include "shell/reader_config_app.h"
@@ -60,7 +60,6 @@ constexpr int kShortestWriteAnswer = 2;
 
 constexpr const char* kBlockCaptions[] = {"Page 0:", "Page 1:", "Page 2:"};
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 uint8_t ByteOf(const QLineEdit& field) { return static_cast<uint8_t>(HexToNumber(Latin1(field.text())) & 0xFF); }
 QString HexOf(uint8_t value) { return QString::fromStdString(ByteToHex(value)); }
 
@@ -172,7 +171,7 @@ void CViewWiegand::PadFieldsOnFocusLoss() {
   for (QLineEdit* field : {m_ui->userKey, m_ui->adminKey}) {
     WhenFocusLeaves(field, [field] { PadFieldUnlessEmpty(*field, kKeyLimit); });
   }
-  WhenFocusLeaves(m_ui->loginKey, [this] { PadLoginKey(*m_ui->loginKey->lineEdit()); });
+  WhenFocusLeaves(m_ui->loginKey, [this] { PadKeyField(*m_ui->loginKey->lineEdit()); });
 }
 
 void CViewWiegand::UpdateControls() {
@@ -213,8 +212,8 @@ void CViewWiegand::Login() {
   // The card must be selected before a login; the login's own reply tells
   // the result.
   exchange.Execute("select", {});
-  exchange.Send("login", MifareLoginData(m_ui->loginSector->text(), m_ui->loginKeyType->currentText(),
-                                         m_ui->loginKey->currentText(), !exchange.Ascii()));
+  exchange.Send("login", cards::LoginData(Latin1(m_ui->loginSector->text()), Latin1(m_ui->loginKeyType->currentText()),
+                                          Latin1(m_ui->loginKey->currentText()), !exchange.Ascii()));
 }
 
 void CViewWiegand::Write() {

@@ -55,6 +55,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   // the byte display of `length` bytes.
   void TerminalPrint(const void* text, int length, bool asBytes, uint8_t colour);
   void TerminalPrint(const char* text, uint8_t colour);
+  // The text printed ahead of the next message ("Tag ", "SAM ").
+  void TerminalSetRemark(std::string remark) { m_log.SetPendingRemark(std::move(remark)); }
   // A reply of the open serial reader: text in the ASCII protocol, bytes otherwise.
   void TerminalPrintReply(const uint8_t* reply, int length, uint8_t colour);
   // Runs one command, waits for its reply and shows it with its response time.

@@ -13,12 +13,14 @@ namespace sim {
 
 const char kSimUsage[] =
     "usage: tagwright-sim [--link PATH] [--control PATH] [--reader SPEC]...\n"
-    "                     [--card mifare1k|desfire|jewel|ksw[:uid=HEX] | --no-card]\n"
+    "                     [--card TYPE[:uid=HEX] | --no-card]\n"
     "                     [--sam on[:speed=HEX][:uid=HEX] | --sam off] [--line-timing]\n"
     "                     [--time-scale FACTOR]\n"
     "       tagwright-sim ctl [--control PATH] COMMAND...\n"
     "SPEC: family=NAME,version=TEXT,baud=RATE,protocol=ascii|binary,station=HEX,\n"
-    "      status-byte=on|off,auto-start=on|off,pin=HEX8,bootloader-frames=N\n";
+    "      status-byte=on|off,auto-start=on|off,pin=HEX8,bootloader-frames=N,\n"
+    "      updated-version=TEXT\n"
+    "TYPE: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693\n";
 
 namespace {
 
@@ -34,6 +36,11 @@ bool SetFamily(ReaderConfig& config, const std::string& value, std::string& erro
 
 bool SetVersion(ReaderConfig& config, const std::string& value, std::string&) {
   config.version = value;
+  return true;
+}
+
+bool SetUpdatedVersion(ReaderConfig& config, const std::string& value, std::string&) {
+  config.updatedVersion = value;
   return true;
 }
 
@@ -108,7 +115,7 @@ struct SpecKey {
   SpecSetter set;
 };
 
-constexpr std::array<SpecKey, 9> kSpecKeys = {{
+constexpr std::array<SpecKey, 10> kSpecKeys = {{
     {"family", SetFamily},
     {"version", SetVersion},
     {"baud", SetBaud},
@@ -118,6 +125,7 @@ constexpr std::array<SpecKey, 9> kSpecKeys = {{
     {"auto-start", SetAutoStart},
     {"pin", SetPin},
     {"bootloader-frames", SetBootloaderFrames},
+    {"updated-version", SetUpdatedVersion},
 }};
 
 bool ApplySpecItem(ReaderConfig& config, const std::string& item, std::string& error) {

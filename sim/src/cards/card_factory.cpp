@@ -5,6 +5,9 @@
 #include "cards/desfire_card.h"
 #include "cards/jewel_card.h"
 #include "cards/ksw_card.h"
+#include "cards/iso14443a_card.h"
+#include "cards/iso14443b_card.h"
+#include "cards/iso15693_tag.h"
 #include "cards/mifare_classic_card.h"
 #include "hex_text.h"
 
@@ -47,17 +50,46 @@ std::unique_ptr<Card> MakeKsw(std::span<const uint8_t> uid, double timeScale, st
   return std::make_unique<KswCard>(std::vector<uint8_t>(uid.begin(), uid.end()), timeScale);
 }
 
+std::unique_ptr<Card> MakeIso14443a(std::span<const uint8_t> uid, double, std::string& error) {
+  if (uid.size() != 4 && uid.size() != 7 && uid.size() != 10) {
+    error = "an iso14443a UID has 4, 7 or 10 bytes";
+    return nullptr;
+  }
+  return std::make_unique<Iso14443aCard>(std::vector<uint8_t>(uid.begin(), uid.end()));
+}
+
+std::unique_ptr<Card> MakeIso14443b(std::span<const uint8_t> uid, double, std::string& error) {
+  if (uid.size() != 4) {
+    error = "an iso14443b PUPI has 4 bytes (8 hexadecimal digits)";
+    return nullptr;
+  }
+  return std::make_unique<Iso14443bCard>(Pupi{uid[0], uid[1], uid[2], uid[3]});
+}
+
+std::unique_ptr<Card> MakeIso15693(std::span<const uint8_t> uid, double, std::string& error) {
+  if (uid.size() != 8) {
+    error = "an iso15693 UID has 8 bytes (16 hexadecimal digits)";
+    return nullptr;
+  }
+  VicinityUid vicinityUid;
+  std::copy(uid.begin(), uid.end(), vicinityUid.begin());
+  return std::make_unique<Iso15693Tag>(vicinityUid);
+}
+
 struct CardType {
   std::string_view name;
   std::string_view defaultUid;
   std::unique_ptr<Card> (*make)(std::span<const uint8_t> uid, double timeScale, std::string& error);
 };
 
-constexpr std::array<CardType, 4> kCardTypes = {{
+constexpr std::array<CardType, 7> kCardTypes = {{
     {"mifare1k", kDefaultUid, MakeMifare1K},
     {"desfire", kDefaultDesfireUid, MakeDesfire},
     {"jewel", kDefaultUid, MakeJewel},
     {"ksw", kDefaultKswUid, MakeKsw},
+    {"iso14443a", kDefaultIso14443aUid, MakeIso14443a},
+    {"iso14443b", kDefaultIso14443bPupi, MakeIso14443b},
+    {"iso15693", kDefaultIso15693Uid, MakeIso15693},
 }};
 
 }  // namespace
@@ -73,7 +105,7 @@ std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, s
     }
     return cardType.make(*uid, timeScale, error);
   }
-  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire, jewel, ksw)";
+  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693)";
   return nullptr;
 }
 

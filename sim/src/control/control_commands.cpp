@@ -62,7 +62,7 @@ std::optional<int> BlockNumber(const Card& card, std::string_view text) {
 }
 
 Result CardPresent(SimulatedReader& reader, Words words) {
-  if (words.empty()) return Error("usage: card present mifare1k|desfire [uid=HEX]");
+  if (words.empty()) return Error("usage: card present TYPE [uid=HEX]");
   std::string error;
   auto card = MakeCard(words[0], Option(words.subspan(1), "uid").value_or(""), error);
   if (!card) return Error(error);

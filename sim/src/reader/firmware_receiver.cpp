@@ -51,7 +51,7 @@ FirmwareReceiver::Outcome FirmwareReceiver::Receive(std::span<const uint8_t> pay
   const bool writesEeprom = first && payload[0] == kWriteProgramAndEeprom;
   if (framesInImage_ && framesTaken_ >= *framesInImage_) {
     framesTaken_ = 0;
-    return {Reply::Letter('R'), writesEeprom};
+    return {Reply::Letter('R'), writesEeprom, true};
   }
   return {Reply::Letter('W'), writesEeprom};
 }

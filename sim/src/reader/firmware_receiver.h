@@ -39,6 +39,7 @@ class FirmwareReceiver {
   struct Outcome {
     std::optional<Reply> reply;  // empty: no answer
     bool writesEeprom = false;   // the first frame asks for the factory defaults
+    bool complete = false;       // the image's last frame arrived ("R")
   };
   Outcome Receive(std::span<const uint8_t> payload);
 

@@ -21,6 +21,9 @@ struct ReaderConfig {
   std::array<uint8_t, 4> bootloaderPin = {0x00, 0x00, 0x00, 0x00};
   // The bootloader answers "R" to this frame of a transfer; empty: never.
   std::optional<int> bootloaderFrames;
+  // The version text of the application firmware after a complete transfer;
+  // empty: the version stays as it was.
+  std::string updatedVersion;
   int index = 0;  // position on the line, which makes its device ID unique
 };
 

@@ -356,6 +356,7 @@ SimulatedReader::Replies SimulatedReader::FirmwareFrame(const DecodedCommand& co
   const std::span<const uint8_t> payload(reinterpret_cast<const uint8_t*>(command.raw.data()), command.raw.size());
   FirmwareReceiver::Outcome outcome = firmware_.Receive(payload);
   if (outcome.writesEeprom && registers_) registers_->RestoreFactoryDefaults();
+  if (outcome.complete && !config_.updatedVersion.empty()) config_.version = config_.updatedVersion;
   if (!outcome.reply) return {};
   return {std::move(*outcome.reply)};
 }
