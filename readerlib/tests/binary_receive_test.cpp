@@ -118,3 +118,96 @@ TEST(BinaryReceive, EndlessFrameStartsCannotHoldAnExchange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Short frames that, cut by a mode switch, once completed with the state of
+// their first part and an emptied buffer: a negative length and a huge copy.
+// The first stream is what a fuzz run found on the line.
+struct CutStream {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> data;  // the reply when the whole stream comes after the switch
+};
+const CutStream kCutStreams[] = {
+    {Bytes({0x09, 0x01, 0x08, 0x02, 0x00, 0x01, 0x01, 0x3A, 0x08, 0x41, 0x40, 0x03}), {}},
+    {Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x03}), Bytes({'L'})},
+    {Bytes({0x02, 0x00, 0x03, 'a', 'b', 'c', 0x00 ^ 0x03 ^ 'a' ^ 'b' ^ 'c', 0x03}), Bytes({'a', 'b', 'c'})},
+};
+
+enum class Switch { kSameMode, kExchangeAndBack, kProtocolAndBack };
+
+struct SwitchCase {
+  Switch how;
+  uint8_t statusFlag;
+  friend void PrintTo(const SwitchCase& c, std::ostream* out) {
+    *out << "switch " << static_cast<int>(c.how) << ", status byte " << int{c.statusFlag};
+  }
+};
+
+class ReceiveStateAcrossSwitch : public ::testing::TestWithParam<SwitchCase> {
+ protected:
+  static void Apply(CCommSerial& channel, Switch how) {
+    switch (how) {
+      case Switch::kSameMode:
+        ReaderSetReceiveMode(&channel, kReceiveBackground);
+        break;
+      case Switch::kExchangeAndBack:
+        ReaderSetReceiveMode(&channel, kReceiveExchange);
+        ReaderSetReceiveMode(&channel, kReceiveBackground);
+        break;
+      case Switch::kProtocolAndBack:
+        ReaderSetProtocol(&channel, kProtocolAscii);
+        ReaderSetProtocol(&channel, kProtocolBinary);
+        break;
+    }
+  }
+
+  // Polls until the line is empty; each poll drops at most one byte that
+  // cannot start a frame.
+  static std::vector<std::vector<uint8_t>> Drain(ChannelFixture& f) {
+    std::vector<std::vector<uint8_t>> replies;
+    for (int poll = 0; poll < 64 && !f.line->incoming.empty(); ++poll) {
+      auto reply = f.Receive();
+      if (!reply.empty()) replies.push_back(reply);
+    }
+    return replies;
+  }
+};
+
+// Whatever part of a frame arrived before the switch, the polls after it
+// never deliver a reply built from the old state; a frame that came whole
+// on one side of the switch is delivered, and so is the next good frame.
+TEST_P(ReceiveStateAcrossSwitch, SwitchForgetsTheHalfFrame) {
+  const SwitchCase c = GetParam();
+  for (const CutStream& stream : kCutStreams) {
+    // With the status byte the first data byte is the status.
+    std::vector<uint8_t> whole = stream.data;
+    if (c.statusFlag != 0 && !whole.empty()) whole.erase(whole.begin());
+    for (size_t split = 0; split <= stream.bytes.size(); ++split) {
+      ChannelFixture f(1, c.statusFlag);
+      ReaderSetReceiveMode(f.channel.get(), kReceiveBackground);
+      f.line->Queue(std::span(stream.bytes).first(split));
+      auto replies = Drain(f);
+      Apply(*f.channel, c.how);
+      f.line->Queue(std::span(stream.bytes).subspan(split));
+      for (auto& reply : Drain(f)) replies.push_back(reply);
+      const bool uncut = split == 0 || split == stream.bytes.size();
+      if (uncut && !whole.empty()) {
+        EXPECT_EQ(replies, std::vector<std::vector<uint8_t>>{whole});
+      } else {
+        EXPECT_TRUE(replies.empty()) << "split " << split << ": " << replies.front().size() << " bytes";
+      }
+      f.line->Queue(c.statusFlag != 0 ? kQuestionWithStatus : Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x03}));
+      EXPECT_EQ(f.Receive(), c.statusFlag != 0 ? Bytes({0x3F}) : Bytes({'L'})) << "split " << split;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitch, ReceiveStateAcrossSwitch,
+                         ::testing::Values(SwitchCase{Switch::kSameMode, 0}, SwitchCase{Switch::kSameMode, 1},
+                                           SwitchCase{Switch::kExchangeAndBack, 0},
+                                           SwitchCase{Switch::kExchangeAndBack, 1},
+                                           SwitchCase{Switch::kProtocolAndBack, 0},
+                                           SwitchCase{Switch::kProtocolAndBack, 1}));
+
+}  // namespace

@@ -31,9 +31,11 @@ bool CCommSerial::ReceiveDeadlinePassed() const {
   return std::chrono::steady_clock::now() >= receiveDeadline_;
 }
 
+// A reply half assembled before the switch can never be completed by the
+// bytes that follow it: the whole receive state goes, not only the buffer.
 void CCommSerial::SetReceiveMode(uint8_t mode) {
   receiveBuffer.fill(0);
-  receiveLength = 0;
+  ResetReceiveState();
   receiveMode_ = mode;
 }
 
