@@ -118,3 +118,32 @@ TEST_F(FirmwareUpdate, ApplicationFirmwareIsNotUpdated) {
 }
 
 }  // namespace
+
+// A bootloader reached over an ASCII link answers "v" in text; the image
+// must still go out as binary frames, never as text taken from the frame
+// buffer.
+TEST(FirmwareUpdateOnAsciiLink, FramesGoOutAsBinaryFrames) {
+  ChannelFixture f(0);
+  CReaderBootloader01 reader(f.channel.get());
+  std::vector<std::vector<uint8_t>> frames;
+  f.line->responder = [&frames](std::span<const uint8_t> written, ScriptedTransport& line) {
+    if (written.size() == 1 && written[0] == 'v') {
+      line.Queue("Bootloader 1.0\r\n");
+      return;
+    }
+    frames.emplace_back(written.begin(), written.end());
+    line.Queue(EncodeBinaryFrame(0x00, std::vector<uint8_t>{'W'}));
+  };
+  const auto image = BuildFirmwareImage(PlainImage(249), kKey);
+  ASSERT_EQ(ReaderFirmwareBegin(&reader, image.data(), static_cast<int32_t>(image.size()), kKey.data(), 2), 1);
+  ReaderFirmwareRestart();
+  EXPECT_EQ(ReaderFirmwareSendBlock(&reader), kFirmwareFrameWritten);
+  ASSERT_EQ(frames.size(), 1u);
+  const std::vector<uint8_t>& frame = frames[0];
+  ASSERT_EQ(frame.size(), 249u + 5u) << "start, station, length, 249 data bytes, check, end";
+  EXPECT_EQ(frame.front(), kFrameStart);
+  EXPECT_EQ(frame[2], 249);
+  EXPECT_EQ(frame[3], 0x06) << "first frame of a program-only update";
+  EXPECT_EQ(frame.back(), kFrameEnd);
+  EXPECT_EQ(ReaderGetProtocol(f.channel.get()), kProtocolAscii) << "the link keeps the protocol it was set to";
+}

@@ -2,7 +2,9 @@
 // frame. One update at a time, library-wide.
 #include "readerlib/reader.h"
 
+#include "channel/comm_serial.h"
 #include "firmware/firmware_image.h"
+#include "reader/reader_class.h"
 
 #include <algorithm>
 #include <array>
@@ -53,10 +55,42 @@ bool BootloaderAnswersVersion(CReaderClass* reader) {
   return version.empty() || version.substr(0, kBootloaderVersion.size()) == kBootloaderVersion;
 }
 
+// Keeps the connection in the binary protocol while it lives and restores
+// the protocol it had.
+class BinaryProtocolScope {
+ public:
+  explicit BinaryProtocolScope(CCommClass* channel) : channel_(channel), saved_(ReaderGetProtocol(channel)) {
+    ReaderSetProtocol(channel_, kProtocolBinary);
+  }
+  ~BinaryProtocolScope() { ReaderSetProtocol(channel_, saved_); }
+  BinaryProtocolScope(const BinaryProtocolScope&) = delete;
+  BinaryProtocolScope& operator=(const BinaryProtocolScope&) = delete;
+
+ private:
+  CCommClass* channel_;
+  uint8_t saved_;
+};
+
 uint8_t ResultOfAnswer(std::string_view answer) {
   if (answer.size() != 1) return kFirmwareUnknownError;
   const auto it = std::find_if(kAnswers.begin(), kAnswers.end(), [&](const Answer& a) { return a.letter == answer[0]; });
   return it == kAnswers.end() ? kFirmwareUnknownError : it->result;
+}
+
+// A frame is binary data for the bootloader: it goes out as a binary frame
+// (the payload is the frame data alone) whatever protocol the connection
+// was set to, and its answer is collected in the same protocol. Taken as
+// ASCII text the frame would be cut at its first zero byte and read past.
+uint8_t SendFrame(CReaderClass* reader, const FirmwareFrame& frame) {
+  const BinaryProtocolScope binary(reader->channel);
+  std::array<uint8_t, kReaderReplySize> reply{};
+  for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
+    int32_t length = 0;
+    ReaderExecuteTimeout(reader, "", frame.data(), static_cast<int32_t>(frame.size()), reply.data(), &length,
+                         kFrameAnswerWaitMs);
+    if (length > 0) return ResultOfAnswer({reinterpret_cast<const char*>(reply.data()), static_cast<size_t>(length)});
+  }
+  return kFirmwareNoResponse;
 }
 
 }  // namespace
@@ -94,20 +128,10 @@ uint8_t ReaderFirmwareSendBlock(CReaderClass* reader) {
 
   const std::optional<FirmwareFrame> frame = update.image->NextFrame();
   if (!frame) return kFirmwareEndOfData;
-  std::array<uint8_t, kFirmwareFrameSize + 1> counted{};
-  counted[0] = static_cast<uint8_t>(kFirmwareFrameSize);
-  std::copy(frame->begin(), frame->end(), counted.begin() + 1);
+  FirmwareFrame data = *frame;
   if (update.firstFrame) {
-    counted[1] = (update.flags & kFirmwareWriteEeprom) != 0 ? kMarkerWithEeprom : kMarkerProgramOnly;
+    data[0] = (update.flags & kFirmwareWriteEeprom) != 0 ? kMarkerWithEeprom : kMarkerProgramOnly;
     update.firstFrame = false;
   }
-
-  std::array<uint8_t, kReaderReplySize> reply{};
-  for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
-    reply.fill(0);
-    ReaderExchangeTimeout(reader, "", counted.data(), reply.data(), kFrameAnswerWaitMs);
-    const std::string_view answer = CountedReplyText(reader, reply.data());
-    if (!answer.empty()) return ResultOfAnswer(answer);
-  }
-  return kFirmwareNoResponse;
+  return SendFrame(reader, data);
 }
