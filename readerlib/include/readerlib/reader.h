@@ -111,7 +111,10 @@ void ReaderExecuteTimeout(CReaderClass* reader, const char* command, const void*
                           uint8_t* reply, int32_t* replyLength, int32_t timeoutMs);
 
 // Counted form: binary data and reply carry their length in the first byte;
-// ASCII data and reply are text.
+// ASCII data and reply are text. Result: the reply. A binary reply of more
+// than 255 data bytes cannot be counted in one byte and is refused: the
+// result is null and the reply's first byte 0. ReaderExecute delivers such
+// replies whole with their length.
 uint8_t* ReaderExchange(CReaderClass* reader, const char* command, const uint8_t* data, uint8_t* reply);
 uint8_t* ReaderExchangeTimeout(CReaderClass* reader, const char* command, const uint8_t* data,
                                uint8_t* reply, int32_t timeoutMs);

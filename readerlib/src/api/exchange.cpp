@@ -30,7 +30,12 @@ void Execute(CReaderClass* reader, const char* command, const void* data, int32_
   if (reader != nullptr) SendAndReceive(*reader, command, data, length, reply, replyLength, timeoutMs);
 }
 
+// The count of a counted reply is one byte.
+constexpr int32_t kMaxCountedReply = 255;
+
 // Counted form: binary data and reply carry their length in the first byte.
+// A longer binary reply (a long frame) cannot be counted: it is refused
+// rather than handed on with its count taken modulo 256.
 uint8_t* Exchange(CReaderClass* reader, const char* command, const uint8_t* data, uint8_t* reply,
                   const int32_t* timeoutMs) {
   if (reply == nullptr) return reply;
@@ -44,6 +49,7 @@ uint8_t* Exchange(CReaderClass* reader, const char* command, const uint8_t* data
   const int32_t dataLength = data != nullptr ? data[0] : 0;
   const uint8_t* bytes = data != nullptr ? data + 1 : nullptr;
   SendAndReceive(*reader, command, bytes, dataLength, reply + 1, &replyLength, timeoutMs);
+  if (replyLength > kMaxCountedReply) return nullptr;
   reply[0] = static_cast<uint8_t>(replyLength);
   return reply;
 }

@@ -1,5 +1,5 @@
 // The engine's way to the reader: one reader command ("t" for the card, "e"
-// for the SAM) with its data bytes through ReaderExchange, in whichever
+// for the SAM) with its data bytes through ReaderExecute, in whichever
 // protocol the connection speaks.
 #pragma once
 
