@@ -29,7 +29,7 @@ TEST(AsciiReceive, ExchangeWithoutReplyKeepsThePartialLineForTheNextCall) {
 
 TEST(AsciiReceive, ExchangeWaitsForTheFirstByteThenFiftyMilliseconds) {
   ChannelFixture f(0);
-  f.channel->replyTimeoutMs = 700;
+  f.channel->SetReplyTimeout(700);
   f.line->Queue("A\r\n");
   f.Receive();
   ASSERT_GE(f.line->readTimeouts.size(), 2u);
@@ -61,8 +61,8 @@ TEST(AsciiReceive, BackgroundAssemblesLinesSplitAtEveryOffset) {
 
 TEST(AsciiReceive, EndlessLineEndsCannotHoldAnExchange) {
   ChannelFixture f(0);
-  f.channel->baudRate = 460800;
-  f.channel->replyTimeoutMs = 10;
+  f.channel->SetBaudRate(460800);
+  f.channel->SetReplyTimeout(10);
   f.line->endlessStream = {'\r', '\n'};
   EXPECT_EQ(f.ReceiveText(), "");
 }

@@ -12,13 +12,13 @@ TEST(BinaryReceive, StatusByteFlagDecidesWhatTheFourthByteIs) {
     ChannelFixture f(1, 1);
     f.line->Queue(kQuestionWithStatus);
     EXPECT_EQ(f.Receive(), Bytes({0x3F}));
-    EXPECT_EQ(f.channel->lastStatusByte, 0x03);
+    EXPECT_EQ(f.channel->LastStatusByte(), 0x03);
   }
   {
     ChannelFixture f(1, 0);
     f.line->Queue(kQuestionWithStatus);
     EXPECT_EQ(f.Receive(), Bytes({0x03, 0x3F}));
-    EXPECT_EQ(f.channel->lastStatusByte, 255);
+    EXPECT_EQ(f.channel->LastStatusByte(), 255);
   }
 }
 
@@ -92,7 +92,7 @@ TEST(BinaryReceive, BackgroundAssemblesFramesSplitAtEveryOffset) {
         ASSERT_EQ(replies.size(), 1u) << first << "/" << second;
         EXPECT_EQ(replies[0], expected);
         if (statusFlag != 0) {
-          EXPECT_EQ(f.channel->lastStatusByte, 0x03);
+          EXPECT_EQ(f.channel->LastStatusByte(), 0x03);
         }
       }
     }
@@ -110,8 +110,8 @@ TEST(BinaryReceive, BackgroundSkipsGarbageBeforeAFrame) {
 
 TEST(BinaryReceive, EndlessFrameStartsCannotHoldAnExchange) {
   ChannelFixture f(1);
-  f.channel->baudRate = 460800;
-  f.channel->replyTimeoutMs = 10;
+  f.channel->SetBaudRate(460800);
+  f.channel->SetReplyTimeout(10);
   // Every start byte is followed by a foreign address, so no frame completes.
   f.line->endlessStream = Bytes({0x02, 0x01, 0x01});
   EXPECT_TRUE(f.Receive().empty());

@@ -203,12 +203,12 @@ TEST_P(DesfireFrames, SetLogicalChannelAboveThreeSelectsChannelZero) {
 
 TEST_P(DesfireFrames, TraceIsOffDuringTheCommandAndRestoredAfterwards) {
   for (uint8_t traceOn : {uint8_t{1}, uint8_t{0}}) {
-    bench.fixture.channel->traceOn = traceOn;
-    bench.fixture.channel->traceText.clear();
+    bench.fixture.channel->SetTrace(traceOn != 0);
+    bench.fixture.channel->TakeTrace();
     CardAnswers({{0x00, {}}});
     bench.Run(12, {});
-    EXPECT_EQ(bench.fixture.channel->traceText, "");
-    EXPECT_EQ(bench.fixture.channel->traceOn, traceOn);
+    EXPECT_EQ(bench.fixture.channel->TraceText(), "");
+    EXPECT_EQ(bench.fixture.channel->TraceOn(), traceOn != 0);
   }
 }
 

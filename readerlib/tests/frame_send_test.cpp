@@ -41,29 +41,29 @@ TEST(SendFrame, BinaryPayloadBeyond512IsRefused) {
 
 TEST(Trace, WrittenFramesAndReadChunksAreMarked) {
   ChannelFixture f(1);
-  f.channel->traceOn = 1;
+  f.channel->SetTrace(true);
   Send(f, ".", {});
   f.line->Queue(Bytes({0x02, 0x00, 0x01, 0x3F, 0x3E, 0x03}));
   f.Receive();
-  EXPECT_EQ(f.channel->traceText, ">>02 FF 01 2E D0 03 <<02 00 01 3F 3E 03 ");
+  EXPECT_EQ(f.channel->TraceText(), ">>02 FF 01 2E D0 03 <<02 00 01 3F 3E 03 ");
 }
 
 TEST(Trace, AsciiFramesAreTracedAsText) {
   ChannelFixture f(0);
-  f.channel->traceOn = 1;
+  f.channel->SetTrace(true);
   Send(f, "v", {});
   f.line->Queue("OK\r\n");
   f.Receive();
-  EXPECT_EQ(f.channel->traceText, ">>v<<4F 4B 0D 0A ");
+  EXPECT_EQ(f.channel->TraceText(), ">>v<<4F 4B 0D 0A ");
 }
 
 TEST(Trace, FullTextIsMarkedAndTheRestDropped) {
   ChannelFixture f(0);
-  f.channel->traceOn = 1;
+  f.channel->SetTrace(true);
   Send(f, std::string(2043, 'A'), {});  // ">>" and 2043 characters: 2045
   f.line->Queue("OK\r\n");
   f.Receive();
-  const std::string& trace = f.channel->traceText;
+  const std::string& trace = f.channel->TraceText();
   EXPECT_EQ(trace.size(), 2046u);
   EXPECT_EQ(trace.substr(2045), "&") << "the chunk's marker did not fit";
   Send(f, "v", {});
@@ -74,23 +74,23 @@ TEST(Trace, FullTextIsMarkedAndTheRestDropped) {
 
 TEST(Trace, ByteDisplayStopsAtTheLimit) {
   ChannelFixture f(1);
-  f.channel->traceOn = 1;
+  f.channel->SetTrace(true);
   for (int i = 0; i < 3; ++i) Send(f, "t", std::vector<uint8_t>(510, 0x55));
-  EXPECT_EQ(f.channel->traceText.size(), 2047u);
+  EXPECT_EQ(f.channel->TraceText().size(), 2047u);
 }
 
 TEST(Timing, ArmedSendStartsAMeasurementThatTheFirstByteEnds) {
   ChannelFixture f(1);
-  f.channel->baudRate = 9600;
-  f.channel->timingArmed = 1;
+  f.channel->SetBaudRate(9600);
+  f.channel->ArmTiming();
   Send(f, "v", {});
-  EXPECT_EQ(f.channel->timingPending, 1);
-  EXPECT_NEAR(f.channel->transmissionTimeMs, 2 * 10000.0 / 9600, 1e-9);
+  EXPECT_TRUE(f.channel->TimingPending());
+  EXPECT_NEAR(f.channel->TransmissionTimeMs(), 2 * 10000.0 / 9600, 1e-9);
   f.Receive();  // nothing came
-  EXPECT_EQ(f.channel->timingPending, 1);
+  EXPECT_TRUE(f.channel->TimingPending());
   f.line->Queue(Bytes({0x02, 0x00, 0x01, 'V', 'V', 0x03}));
   f.Receive();
-  EXPECT_EQ(f.channel->timingPending, 0);
+  EXPECT_FALSE(f.channel->TimingPending());
 }
 
 }  // namespace

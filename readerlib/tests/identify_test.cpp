@@ -140,7 +140,7 @@ TEST(ScanStations, FirstReplyGivesTheOnlyEntry) {
 
 TEST(ScanStations, WaitsForTheScanTimeOutOfTheRate) {
   ChannelFixture f(1);
-  f.channel->baudRate = 115200;
+  f.channel->SetBaudRate(115200);
   uint8_t list[2];
   ReaderScanStations(f.channel.get(), list);
   EXPECT_EQ(f.line->readTimeouts.back().totalConstantMs, 140u);

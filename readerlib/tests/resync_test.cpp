@@ -7,7 +7,7 @@ namespace {
 
 size_t ProbesUntilResynced(uint8_t protocol, const std::vector<uint8_t>& answer) {
   ChannelFixture f(protocol);
-  f.channel->baudRate = 9600;
+  f.channel->SetBaudRate(9600);
   f.line->responder = [&answer](std::span<const uint8_t>, ScriptedTransport& line) { line.Queue(answer); };
   f.channel->Resync(300);
   return f.line->writes.size();
@@ -37,14 +37,17 @@ TEST(Resync, ProbesAreTheDotCommand) {
   EXPECT_EQ(f.line->readTimeouts[0].totalConstantMs, 30u);
 }
 
-TEST(Flush, ShortFlushWaitsOneMillisecondPerRead) {
+TEST(Flush, ShortFlushWaitsOneMillisecondPerReadAndForgetsThePartialReply) {
   ChannelFixture f(0);
+  f.line->Queue("12");
+  EXPECT_EQ(f.ReceiveText(), "") << "a partial line waits for the next call";
   f.line->Queue(std::string(100, 'x'));
-  f.channel->receiveLength = 5;
+  f.line->readTimeouts.clear();
   f.channel->Flush(10);
   EXPECT_TRUE(f.line->incoming.empty());
-  EXPECT_EQ(f.channel->receiveLength, 0);
   for (const ReadTimeouts& t : f.line->readTimeouts) EXPECT_EQ(t.totalConstantMs, 1u);
+  f.line->Queue("34\r\n");
+  EXPECT_EQ(f.ReceiveText(), "34");
 }
 
 TEST(ReadTimeout, ZeroMeansReturnAtOnce) {

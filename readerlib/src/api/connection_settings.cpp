@@ -12,31 +12,29 @@ void ReaderSetProtocol(CCommClass* channel, uint8_t protocol) {
   if (channel == nullptr) return;
   CCommSerial& serial = *SerialChannel(channel);
   const uint8_t chosen = protocol == kProtocolBinary ? kProtocolBinary : kProtocolAscii;
-  // A reply half assembled in the other protocol can never complete.
-  if (chosen != serial.protocol) serial.SetReceiveMode(serial.ReceiveMode());
-  serial.protocol = chosen;
+  serial.SetProtocol(chosen);
 }
 
-uint8_t ReaderGetProtocol(CCommClass* channel) { return channel != nullptr ? channel->protocol : 0; }
+uint8_t ReaderGetProtocol(CCommClass* channel) { return channel != nullptr ? channel->Protocol() : 0; }
 
 void ReaderSetBaudRate(CCommClass* channel, int32_t baudRate) {
   if (channel == nullptr) return;
-  channel->baudRate = SupportedRateOr9600(baudRate);
+  channel->SetBaudRate(baudRate);
   SerialChannel(channel)->ApplyBaudRate();
 }
 
-int32_t ReaderGetBaudRate(CCommClass* channel) { return channel != nullptr ? channel->baudRate : 0; }
+int32_t ReaderGetBaudRate(CCommClass* channel) { return channel != nullptr ? channel->BaudRate() : 0; }
 
 void ReaderSetTimeout(CCommClass* channel, int32_t timeoutMs) {
   if (channel != nullptr) {
-    channel->replyTimeoutMs = timeoutMs;
+    channel->SetReplyTimeout(timeoutMs);
   } else {
     SetDefaultReplyTimeout(timeoutMs);
   }
 }
 
 int32_t ReaderGetTimeout(CCommClass* channel) {
-  return channel != nullptr ? channel->replyTimeoutMs : DefaultReplyTimeout();
+  return channel != nullptr ? channel->ReplyTimeout() : DefaultReplyTimeout();
 }
 
 void ReaderSetReceiveMode(CCommClass* channel, uint8_t mode) {
@@ -51,49 +49,44 @@ void ReaderPurge(CCommClass* channel) {
   if (channel == nullptr) return;
   CCommSerial& serial = *SerialChannel(channel);
   const ExchangeModeScope exchange(serial);
-  serial.Flush(serial.replyTimeoutMs);
+  serial.Flush(serial.ReplyTimeout());
 }
 
 void ReaderResync(CReaderClass* reader) {
   if (reader == nullptr) return;
   CCommSerial& serial = *reader->channel;
   const ExchangeModeScope exchange(serial);
-  serial.Resync(serial.replyTimeoutMs);
+  serial.Resync(serial.ReplyTimeout());
 }
 
 void ReaderSetTrace(CReaderClass* reader, uint8_t on) {
-  if (reader != nullptr) reader->channel->traceOn = on != 0 ? 1 : 0;
+  if (reader != nullptr) reader->channel->SetTrace(on != 0);
 }
 
 char* ReaderGetTrace(CReaderClass* reader, char* text) {
   if (text == nullptr) return text;
   text[0] = 0;
   if (reader == nullptr) return text;
-  std::string& trace = reader->channel->traceText;
+  const std::string trace = reader->channel->TakeTrace();
   const size_t length = std::min(trace.size(), static_cast<size_t>(kReaderTraceSize - 1));
   std::memcpy(text, trace.data(), length);
   text[length] = 0;
-  trace.clear();
   return text;
 }
 
 void ReaderArmTiming(CReaderClass* reader) {
-  if (reader != nullptr) reader->channel->timingArmed = 1;
+  if (reader != nullptr) reader->channel->ArmTiming();
 }
 
 float ReaderResponseTime(CReaderClass* reader) {
-  if (reader == nullptr || reader->channel->timingPending != 0) return 0.0F;
-  return static_cast<float>(reader->channel->responseTimeMs - reader->channel->transmissionTimeMs);
+  return reader != nullptr ? static_cast<float>(reader->channel->ResponseTimeMs()) : 0.0F;
 }
 
 uint8_t ReaderGetStatusByte(CReaderClass* reader) {
-  if (reader == nullptr) return kNoStatusByte;
-  const uint8_t status = reader->channel->lastStatusByte;
-  reader->channel->lastStatusByte = kNoStatusByte;
-  return status;
+  return reader != nullptr ? reader->channel->TakeStatusByte() : kNoStatusByte;
 }
 
 uint8_t ReaderGetFrameKind(CReaderClass* reader) {
-  if (reader == nullptr || reader->channel->protocol == kProtocolAscii) return 0;
-  return reader->channel->statusByteFlag != 0 ? 2 : 1;
+  if (reader == nullptr || reader->channel->Ascii()) return 0;
+  return reader->channel->HasStatusByte() ? 2 : 1;
 }

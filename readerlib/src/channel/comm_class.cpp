@@ -27,3 +27,57 @@ int32_t StationScanTimeout(int32_t baudRate) {
 int32_t DefaultReplyTimeout() { return defaultReplyTimeoutMs; }
 
 void SetDefaultReplyTimeout(int32_t timeoutMs) { defaultReplyTimeoutMs = timeoutMs; }
+
+void CCommClass::SetProtocol(uint8_t protocol) {
+  if (protocol != protocol_) ResetReceiveState();
+  protocol_ = protocol;
+}
+
+void CCommClass::SetBaudRate(int32_t baudRate) { baudRate_ = SupportedRateOr9600(baudRate); }
+
+void CCommClass::SetStatusByte(bool present) {
+  statusByte_ = present;
+  binaryFrame_.SetStatusByte(present);
+}
+
+uint8_t CCommClass::TakeStatusByte() {
+  const uint8_t status = lastStatusByte_;
+  lastStatusByte_ = kNoStatusByte;
+  return status;
+}
+
+void CCommClass::ResetReceiveState() {
+  asciiLine_.Reset();
+  binaryFrame_.Reset();
+}
+
+std::string CCommClass::TakeTrace() {
+  std::string taken = std::move(traceText_);
+  traceText_.clear();
+  return taken;
+}
+
+double CCommClass::ResponseTimeMs() const {
+  return timingPending_ ? 0.0 : responseTimeMs_ - transmissionTimeMs_;
+}
+
+void CCommClass::StartTiming(int payloadLength) {
+  if (!timingArmed_) return;
+  timingPending_ = true;
+  transmissionTimeMs_ = (payloadLength + 1) * 10000.0 / SupportedRateOr9600(baudRate_);
+  stopwatch_.Start();
+}
+
+void CCommClass::RecordFirstReplyByte() {
+  if (!timingPending_) return;
+  responseTimeMs_ = stopwatch_.ElapsedMs();
+  timingPending_ = false;
+}
+
+void CCommClass::ResetForOpen() {
+  ResetReceiveState();
+  traceText_.clear();
+  traceOn_ = false;
+  timingPending_ = false;
+  lastStatusByte_ = kNoStatusByte;
+}

@@ -1,10 +1,12 @@
 // The serial channel: one opened serial connection with the state the
 // protocol layer needs (protocol, rate, reply time-out, receive state, trace
-// and response timing).
+// and response timing). The state is the channel's own: the rest of the
+// library reads it and changes it through the named operations below.
 #pragma once
 
+#include "channel/ascii_line_receiver.h"
+#include "channel/binary_frame_receiver.h"
 #include "channel/stopwatch.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -28,8 +30,6 @@ int32_t StationScanTimeout(int32_t baudRate);
 int32_t DefaultReplyTimeout();
 void SetDefaultReplyTimeout(int32_t timeoutMs);
 
-inline constexpr int kReceiveBufferSize = 1027;
-inline constexpr int kMaxReplyLineLength = 1024;
 inline constexpr int kTraceCapacity = 2048;
 inline constexpr uint8_t kNoStatusByte = 255;
 
@@ -44,27 +44,75 @@ class CCommClass {
   virtual void Resync(int32_t budgetMs) = 0;
   virtual void SetReadTimeout(int32_t waitMs) = 0;
 
-  // Binary reply assembler.
-  uint8_t binaryState = 0;
-  uint8_t lastStartByte = 2;
-  uint32_t remainingLength = 0;
-  uint8_t runningCheck = 0;
-  std::array<uint8_t, kReceiveBufferSize> receiveBuffer{};
-  int32_t receiveLength = 0;
+  const std::string& PortName() const { return portName_; }
+  void SetPortName(std::string name) { portName_ = std::move(name); }
 
-  std::string portName;
-  int32_t replyTimeoutMs = DefaultReplyTimeout();
-  int32_t baudRate = 9600;
-  uint8_t protocol = 0;
-  uint8_t statusByteFlag = 0;
-  uint8_t lastStatusByte = kNoStatusByte;
+  // Protocol: 0 ASCII, 1 binary. A change drops a half-assembled reply,
+  // which the other protocol could never complete.
+  uint8_t Protocol() const { return protocol_; }
+  bool Ascii() const { return protocol_ == 0; }
+  void SetProtocol(uint8_t protocol);
+  int32_t BaudRate() const { return baudRate_; }
+  // Any rate outside the supported seven is taken as 9600.
+  void SetBaudRate(int32_t baudRate);
+  int32_t ReplyTimeout() const { return replyTimeoutMs_; }
+  void SetReplyTimeout(int32_t timeoutMs) { replyTimeoutMs_ = timeoutMs; }
 
-  uint8_t timingPending = 0;
-  uint8_t timingArmed = 0;
-  Stopwatch stopwatch;
-  double responseTimeMs = 0;
-  double transmissionTimeMs = 0;
+  // Whether binary replies carry a status byte in front of their data.
+  bool HasStatusByte() const { return statusByte_; }
+  void SetStatusByte(bool present);
+  uint8_t LastStatusByte() const { return lastStatusByte_; }
+  // The last status byte (255 = none), which is then forgotten.
+  uint8_t TakeStatusByte();
 
-  std::string traceText;
-  uint8_t traceOn = 0;
+  // Forgets a half-assembled reply in either protocol.
+  void ResetReceiveState();
+
+  bool TraceOn() const { return traceOn_; }
+  void SetTrace(bool on) { traceOn_ = on; }
+  const std::string& TraceText() const { return traceText_; }
+  // The collected trace text, which is then emptied.
+  std::string TakeTrace();
+
+  // Measures every following frame's response time; there is no disarm.
+  void ArmTiming() { timingArmed_ = true; }
+  bool TimingPending() const { return timingPending_; }
+  double TransmissionTimeMs() const { return transmissionTimeMs_; }
+  // Response time minus transmission time of the last measured frame; 0
+  // while a measurement is pending.
+  double ResponseTimeMs() const;
+
+ protected:
+  // Starts a measurement for a frame of this many payload bytes when timing
+  // is armed.
+  void StartTiming(int payloadLength);
+  // Ends a pending measurement at the first byte of a reply.
+  void RecordFirstReplyByte();
+  void RecordStatusByte(uint8_t status) { lastStatusByte_ = status; }
+  std::string& Trace() { return traceText_; }
+  // Clears what a newly opened port must not inherit.
+  void ResetForOpen();
+
+  readerlib::AsciiLineReceiver& AsciiLine() { return asciiLine_; }
+  readerlib::BinaryFrameReceiver& BinaryFrame() { return binaryFrame_; }
+
+ private:
+  readerlib::BinaryFrameReceiver binaryFrame_;
+  readerlib::AsciiLineReceiver asciiLine_;
+
+  std::string portName_;
+  int32_t replyTimeoutMs_ = DefaultReplyTimeout();
+  int32_t baudRate_ = 9600;
+  uint8_t protocol_ = 0;
+  bool statusByte_ = false;
+  uint8_t lastStatusByte_ = kNoStatusByte;
+
+  bool timingPending_ = false;
+  bool timingArmed_ = false;
+  Stopwatch stopwatch_;
+  double responseTimeMs_ = 0;
+  double transmissionTimeMs_ = 0;
+
+  std::string traceText_;
+  bool traceOn_ = false;
 };

@@ -42,14 +42,9 @@ CCommSerial::CCommSerial(std::unique_ptr<SerialTransport> transport) : transport
 
 bool CCommSerial::Open(const std::string& name) {
   const std::string device = ReaderResolvePortName(name);
-  if (device.empty() || !transport_->Open(device, SupportedRateOr9600(baudRate))) return false;
+  if (device.empty() || !transport_->Open(device, SupportedRateOr9600(BaudRate()))) return false;
   appliedReadTimeout_.reset();
-  receiveBuffer.fill(0);
-  receiveLength = 0;
-  traceText.clear();
-  traceOn = 0;
-  timingPending = 0;
-  lastStatusByte = kNoStatusByte;
+  ResetForOpen();
   Flush(10);
   return true;
 }
@@ -84,14 +79,7 @@ void CCommSerial::SetReadTimeout(int32_t waitMs) {
 }
 
 bool CCommSerial::ApplyBaudRate() {
-  return transport_->SetBaudRate(SupportedRateOr9600(baudRate));
-}
-
-void CCommSerial::ResetReceiveState() {
-  receiveLength = 0;
-  binaryState = 0;
-  remainingLength = 0;
-  runningCheck = 0;
+  return transport_->SetBaudRate(SupportedRateOr9600(BaudRate()));
 }
 
 void CCommSerial::Flush(int32_t ms) {
@@ -104,26 +92,25 @@ void CCommSerial::Flush(int32_t ms) {
   for (int32_t reads = 0; reads < wait + 1; ++reads) {
     if (ReadBytes(discard.data(), 10) == 0) break;
   }
-  receiveBuffer.fill(0);
   ResetReceiveState();
 }
 
 void CCommSerial::Resync(int32_t budgetMs) {
   const int32_t slice = budgetMs / 10;
-  const double byteTimeMs = 10000.0 / SupportedRateOr9600(baudRate);
+  const double byteTimeMs = 10000.0 / SupportedRateOr9600(BaudRate());
   double elapsedMs = 0;
   SetReadTimeout(slice);
   std::array<uint8_t, kResyncReadSize> received{};
   do {
     transport_->Purge();
-    if (protocol == 0) {
+    if (Ascii()) {
       Write(reinterpret_cast<const uint8_t*>(kResyncAsciiProbe.data()), static_cast<int>(kResyncAsciiProbe.size()));
     } else {
       Write(kResyncBinaryProbe.data(), static_cast<int>(kResyncBinaryProbe.size()));
     }
     const int count = ReadBytes(received.data(), kResyncReadSize);
     const std::span<const uint8_t> bytes(received.data(), static_cast<size_t>(count));
-    const bool done = protocol == 0
+    const bool done = Ascii()
                           ? AsciiResyncDone({reinterpret_cast<const char*>(bytes.data()), bytes.size()})
                           : BinaryResyncDone(bytes);
     if (done) break;

@@ -38,7 +38,7 @@ class CCommSerial final : public CCommClass {
   // buffer holds at least 1025 bytes.
   void ReceiveReply(uint8_t* reply, int32_t* length);
   void ReceiveReplyTimeout(uint8_t* reply, int32_t* length, int32_t timeoutMs);
-  // Empties the receive buffer and stores the mode.
+  // Forgets a half-assembled reply and stores the mode.
   void SetReceiveMode(uint8_t mode);
   uint8_t ReceiveMode() const { return receiveMode_; }
 
@@ -48,22 +48,18 @@ class CCommSerial final : public CCommClass {
   void TraceRead(std::span<const uint8_t> bytes);
 
  private:
-  void StartTiming(int payloadLength);
-  void RecordFirstReplyByte();
-  void ResetReceiveState();
   int ReadBytes(uint8_t* buffer, int count);
 
   void ReceiveAsciiExchange(uint8_t* reply, int32_t* length);
   void ReceiveAsciiBackground(uint8_t* reply, int32_t* length);
-  // Stores a byte of an ASCII line; true when a whole line (or 1024
+  // Feeds a byte to the line receiver; true when a whole line (or 1024
   // characters) is complete and copied to the reply.
-  bool AssembleAsciiByte(uint8_t byte, uint8_t* reply, int32_t* length);
+  bool TakeAsciiByte(uint8_t byte, uint8_t* reply, int32_t* length);
   void ReceiveRaw(uint8_t* reply, int32_t* length, bool countInFirstByte);
   void ReceiveBinaryExchange(uint8_t* reply, int32_t* length);
   void ReceiveBinaryBackground(uint8_t* reply, int32_t* length);
-  // One state step of the background binary assembler; false when nothing
-  // was waiting or the step ended the call.
-  bool StepBinaryBackground(uint8_t* reply, int32_t* length);
+  // Copies the data of the frame just completed to the reply.
+  void DeliverFrame(uint8_t* reply, int32_t* length);
   // Starts the trace chunk of one receive call: its bytes share one "<<".
   void BeginTraceChunk();
   // Appends a marker (when not empty) and the bytes; false once the text is

@@ -1,4 +1,5 @@
-// Collecting one reply in exchange, raw or background mode.
+// Collecting one reply in exchange, raw or background mode: the channel
+// reads from its port and feeds the bytes to its line or frame receiver.
 #include "channel/comm_serial.h"
 
 #include "readerlib/binary_frame.h"
@@ -6,6 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+using readerlib::FeedOutcome;
+using readerlib::FrameState;
+using readerlib::kMaxReplyLineLength;
 
 namespace {
 
@@ -15,15 +20,20 @@ constexpr int kRawReadSize = 255;
 constexpr int kLongestReplyBytes = kMaxReplyLineLength + 2;
 // Background polls stop after this many bytes so that a flood of line ends
 // cannot keep a poll from returning.
-constexpr int kBackgroundByteBudget = 2 * kReceiveBufferSize;
+constexpr int kBackgroundByteBudget = 2 * (kMaxReplyLineLength + 3);
+constexpr int32_t kNextByteWaitMs = 50;
 
-bool IsLineEnd(uint8_t byte) { return byte == '\r' || byte == '\n'; }
+// In exchange mode the address and length, and the check and end byte, are
+// read as pairs: a pair that does not arrive whole drops the frame.
+int ExchangeChunk(FrameState state, int wanted) {
+  return state == FrameState::kAddress || state == FrameState::kCheck ? 2 : wanted;
+}
 
 }  // namespace
 
 void CCommSerial::StartReceiveDeadline() {
-  const double lineMs = kLongestReplyBytes * 10000.0 / SupportedRateOr9600(baudRate);
-  const auto allowance = std::chrono::milliseconds(replyTimeoutMs + 100 + static_cast<int64_t>(2 * lineMs));
+  const double lineMs = kLongestReplyBytes * 10000.0 / SupportedRateOr9600(BaudRate());
+  const auto allowance = std::chrono::milliseconds(ReplyTimeout() + 100 + static_cast<int64_t>(2 * lineMs));
   receiveDeadline_ = std::chrono::steady_clock::now() + allowance;
 }
 
@@ -34,64 +44,53 @@ bool CCommSerial::ReceiveDeadlinePassed() const {
 // A reply half assembled before the switch can never be completed by the
 // bytes that follow it: the whole receive state goes, not only the buffer.
 void CCommSerial::SetReceiveMode(uint8_t mode) {
-  receiveBuffer.fill(0);
   ResetReceiveState();
   receiveMode_ = mode;
 }
 
 void CCommSerial::ReceiveReplyTimeout(uint8_t* reply, int32_t* length, int32_t timeoutMs) {
-  const int32_t saved = replyTimeoutMs;
-  replyTimeoutMs = timeoutMs;
+  const int32_t saved = ReplyTimeout();
+  SetReplyTimeout(timeoutMs);
   ReceiveReply(reply, length);
-  replyTimeoutMs = saved;
+  SetReplyTimeout(saved);
 }
 
 void CCommSerial::ReceiveReply(uint8_t* reply, int32_t* length) {
   reply[0] = 0;
   *length = 0;
   BeginTraceChunk();
-  const bool ascii = protocol == 0;
   switch (receiveMode_) {
     case kReceiveRaw:
-      ReceiveRaw(reply, length, ascii);
+      ReceiveRaw(reply, length, Ascii());
       return;
     case kReceiveBackground:
-      ascii ? ReceiveAsciiBackground(reply, length) : ReceiveBinaryBackground(reply, length);
+      Ascii() ? ReceiveAsciiBackground(reply, length) : ReceiveBinaryBackground(reply, length);
       return;
     default:
-      ascii ? ReceiveAsciiExchange(reply, length) : ReceiveBinaryExchange(reply, length);
+      Ascii() ? ReceiveAsciiExchange(reply, length) : ReceiveBinaryExchange(reply, length);
       return;
   }
 }
 
-bool CCommSerial::AssembleAsciiByte(uint8_t byte, uint8_t* reply, int32_t* length) {
-  if (receiveLength == 0 && IsLineEnd(byte)) return false;
-  receiveBuffer[static_cast<size_t>(receiveLength++)] = byte;
-  int lineLength = -1;
-  if (receiveLength >= 2 && receiveBuffer[static_cast<size_t>(receiveLength - 2)] == '\r' &&
-      receiveBuffer[static_cast<size_t>(receiveLength - 1)] == '\n') {
-    lineLength = receiveLength - 2;
-  } else if (receiveLength >= kMaxReplyLineLength) {
-    lineLength = kMaxReplyLineLength;
-  }
-  if (lineLength < 0) return false;
-  std::memcpy(reply, receiveBuffer.data(), static_cast<size_t>(lineLength));
-  reply[lineLength] = 0;
-  *length = lineLength;
-  receiveLength = 0;
+bool CCommSerial::TakeAsciiByte(uint8_t byte, uint8_t* reply, int32_t* length) {
+  if (!AsciiLine().Push(byte)) return false;
+  const std::span<const uint8_t> line = AsciiLine().Line();
+  std::copy(line.begin(), line.end(), reply);
+  reply[line.size()] = 0;
+  *length = static_cast<int32_t>(line.size());
   return true;
 }
 
 void CCommSerial::ReceiveAsciiExchange(uint8_t* reply, int32_t* length) {
   StartReceiveDeadline();
-  SetReadTimeout(replyTimeoutMs);
+  SetReadTimeout(ReplyTimeout());
   while (!ReceiveDeadlinePassed()) {
     uint8_t byte = 0;
     if (ReadBytes(&byte, 1) == 0) return;
     RecordFirstReplyByte();
     TraceRead({&byte, 1});
-    if (AssembleAsciiByte(byte, reply, length)) return;
-    SetReadTimeout(50);
+    if (TakeAsciiByte(byte, reply, length)) return;
+    SetReadTimeout(kNextByteWaitMs);
   }
 }
 
@@ -102,7 +101,7 @@ void CCommSerial::ReceiveAsciiBackground(uint8_t* reply, int32_t* length) {
     if (ReadBytes(&byte, 1) == 0) return;
     RecordFirstReplyByte();
     TraceRead({&byte, 1});
-    if (AssembleAsciiByte(byte, reply, length)) return;
+    if (TakeAsciiByte(byte, reply, length)) return;
   }
 }
 
@@ -117,151 +116,60 @@ void CCommSerial::ReceiveRaw(uint8_t* reply, int32_t* length, bool countInFirstB
   *length = count;
 }
 
+void CCommSerial::DeliverFrame(uint8_t* reply, int32_t* length) {
+  const std::span<const uint8_t> data = BinaryFrame().Data();
+  std::copy(data.begin(), data.end(), reply);
+  *length = static_cast<int32_t>(data.size());
+}
+
+// Waits the reply time-out for a start byte and about 50 ms for each later
+// part. A part that does not arrive whole drops the frame; what comes next
+// must start a new one. A byte that cannot start a frame ends the call.
 void CCommSerial::ReceiveBinaryExchange(uint8_t* reply, int32_t* length) {
+  readerlib::BinaryFrameReceiver& frame = BinaryFrame();
   StartReceiveDeadline();
-  binaryState = 0;
+  frame.Reset();
+  std::array<uint8_t, kFrameMaxPayload> bytes{};
   while (!ReceiveDeadlinePassed()) {
-    if (binaryState == 0) {
-      SetReadTimeout(replyTimeoutMs);
-      uint8_t start = 0;
-      if (ReadBytes(&start, 1) == 0) return;
-      RecordFirstReplyByte();
-      TraceRead({&start, 1});
-      if (start != kFrameStart && start != kFrameStartLong) return;
-      lastStartByte = start;
-      binaryState = 1;
-    } else if (binaryState == 1) {
-      SetReadTimeout(50);
-      uint8_t header[2] = {};
-      const int count = ReadBytes(header, 2);
-      TraceRead({header, static_cast<size_t>(count)});
-      if (count != 2 || header[0] != 0x00) {
-        binaryState = 0;
-        if (count == 0) return;
-        continue;
-      }
-      remainingLength = static_cast<uint32_t>(FramePayloadLength(lastStartByte, header[1]));
-      runningCheck = header[0] ^ header[1];
-      binaryState = 2;
-    } else if (binaryState == 2) {
-      if (statusByteFlag != 0) {
-        uint8_t status = 0;
-        if (ReadBytes(&status, 1) == 0) {
-          binaryState = 0;
-          return;
-        }
-        TraceRead({&status, 1});
-        runningCheck ^= status;
-        --remainingLength;
-        lastStatusByte = status;
-      }
-      const int wanted = static_cast<int>(remainingLength);
-      const int count = wanted > 0 ? ReadBytes(reply, wanted) : 0;
-      TraceRead({reply, static_cast<size_t>(count)});
-      if (count < wanted) {
-        binaryState = 0;
-        if (count == 0) return;
-        continue;
-      }
-      for (int i = 0; i < count; ++i) runningCheck ^= reply[i];
-      binaryState = 3;
-    } else {
-      uint8_t trailer[2] = {};
-      const int count = ReadBytes(trailer, 2);
-      TraceRead({trailer, static_cast<size_t>(count)});
-      binaryState = 0;
-      if (count == 2 && trailer[0] == runningCheck && trailer[1] == kFrameEnd) {
-        *length = static_cast<int32_t>(remainingLength);
-        return;
-      }
+    const FrameState state = frame.State();
+    const int wanted = ExchangeChunk(state, frame.Wanted());
+    SetReadTimeout(state == FrameState::kStart ? ReplyTimeout() : kNextByteWaitMs);
+    const int count = ReadBytes(bytes.data(), wanted);
+    if (count > 0 && state == FrameState::kStart) RecordFirstReplyByte();
+    TraceRead({bytes.data(), static_cast<size_t>(count)});
+    if (count > 0 && state == FrameState::kStatus) RecordStatusByte(bytes[0]);
+    const FeedOutcome outcome = frame.Feed({bytes.data(), static_cast<size_t>(count)}).outcome;
+    if (outcome == FeedOutcome::kComplete) {
+      DeliverFrame(reply, length);
+      return;
+    }
+    if (outcome == FeedOutcome::kNotAStart) return;
+    if (count < wanted) {
+      frame.Reset();
       if (count == 0) return;
     }
   }
-  binaryState = 0;
+  frame.Reset();
 }
 
+// Never waits: takes what the current part of the frame wants from what is
+// waiting, keeping a partial frame for the next poll.
 void CCommSerial::ReceiveBinaryBackground(uint8_t* reply, int32_t* length) {
+  readerlib::BinaryFrameReceiver& frame = BinaryFrame();
   SetReadTimeout(0);
-  while (StepBinaryBackground(reply, length)) {
-  }
-}
-
-bool CCommSerial::StepBinaryBackground(uint8_t* reply, int32_t* length) {
-  auto restart = [this] {
-    binaryState = 0;
-    receiveLength = 0;
-  };
-  auto store = [this](const uint8_t* bytes, int count) {
-    if (receiveLength + count > kReceiveBufferSize) receiveLength = 0;
-    std::memcpy(receiveBuffer.data() + receiveLength, bytes, static_cast<size_t>(count));
-    receiveLength += count;
-  };
-  uint8_t byte = 0;
-  if (binaryState == 4) {
-    uint8_t body[kFrameMaxPayload];
-    const int count = remainingLength > 0 ? ReadBytes(body, static_cast<int>(remainingLength)) : 0;
-    TraceRead({body, static_cast<size_t>(count)});
-    store(body, count);
-    for (int i = 0; i < count; ++i) runningCheck ^= body[i];
-    remainingLength -= static_cast<uint32_t>(count);
-    if (remainingLength == 0) binaryState = 5;
-    return count > 0 || binaryState == 5;
-  }
-  if (binaryState == 3 && statusByteFlag == 0) {
-    binaryState = 4;
-    return true;
-  }
-  if (ReadBytes(&byte, 1) == 0) return false;
-  TraceRead({&byte, 1});
-  switch (binaryState) {
-    case 0:
-      RecordFirstReplyByte();
-      if (byte != kFrameStart && byte != kFrameStartLong) return false;
-      receiveLength = 0;
-      store(&byte, 1);
-      lastStartByte = byte;
-      binaryState = 1;
-      return true;
-    case 1:
-      if (byte != 0x00) {
-        restart();
-        return true;
-      }
-      store(&byte, 1);
-      runningCheck = 0;
-      binaryState = 2;
-      return true;
-    case 2:
-      store(&byte, 1);
-      remainingLength = static_cast<uint32_t>(FramePayloadLength(lastStartByte, byte));
-      runningCheck ^= byte;
-      binaryState = 3;
-      return true;
-    case 3:
-      store(&byte, 1);
-      --remainingLength;
-      runningCheck ^= byte;
-      binaryState = 4;
-      return true;
-    case 5:
-      if (byte != runningCheck) {
-        restart();
-        return true;
-      }
-      store(&byte, 1);
-      binaryState = 6;
-      return true;
-    default: {
-      const bool complete = byte == kFrameEnd;
-      if (complete) {
-        const int dataOffset = statusByteFlag != 0 ? 4 : 3;
-        const int dataLength = receiveLength + 1 - 5 - (statusByteFlag != 0 ? 1 : 0);
-        if (statusByteFlag != 0) lastStatusByte = receiveBuffer[3];
-        std::memcpy(reply, receiveBuffer.data() + dataOffset, static_cast<size_t>(dataLength));
-        *length = dataLength;
-      }
-      restart();
-      return !complete;
+  std::array<uint8_t, kFrameMaxPayload> bytes{};
+  for (;;) {
+    const FrameState state = frame.State();
+    const int count = ReadBytes(bytes.data(), frame.Wanted());
+    if (count == 0) return;
+    if (state == FrameState::kStart) RecordFirstReplyByte();
+    TraceRead({bytes.data(), static_cast<size_t>(count)});
+    const FeedOutcome outcome = frame.Feed({bytes.data(), static_cast<size_t>(count)}).outcome;
+    if (outcome == FeedOutcome::kNotAStart) return;
+    if (outcome == FeedOutcome::kComplete) {
+      if (const auto status = frame.Status()) RecordStatusByte(*status);
+      DeliverFrame(reply, length);
+      return;
     }
   }
 }

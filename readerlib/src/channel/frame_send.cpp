@@ -11,15 +11,15 @@ int CCommSerial::SendFrame(uint8_t station, const uint8_t* command, int commandL
   commandLength = std::max(commandLength, 0);
   dataLength = std::max(dataLength, 0);
   const int payloadLength = commandLength + dataLength;
-  if (protocol != 0 && payloadLength > kFrameMaxPayload) return 0;
+  if (!Ascii() && payloadLength > kFrameMaxPayload) return 0;
 
   std::vector<uint8_t> payload;
   payload.reserve(static_cast<size_t>(payloadLength));
   payload.insert(payload.end(), command, command + commandLength);
   payload.insert(payload.end(), data, data + dataLength);
-  const std::vector<uint8_t> frame = protocol == 0 ? std::move(payload) : EncodeBinaryFrame(station, payload);
+  const std::vector<uint8_t> frame = Ascii() ? std::move(payload) : EncodeBinaryFrame(station, payload);
 
-  if (timingArmed != 0) StartTiming(payloadLength);
+  StartTiming(payloadLength);
   TraceWritten(frame);
   return Write(frame.data(), static_cast<int>(frame.size()));
 }

@@ -13,18 +13,18 @@ namespace {
 // command's result instead.
 class TraceSuspension {
  public:
-  explicit TraceSuspension(CCommClass* channel) : channel_(channel), saved_(channel != nullptr ? channel->traceOn : 0) {
-    if (channel_ != nullptr) channel_->traceOn = 0;
+  explicit TraceSuspension(CCommClass* channel) : channel_(channel), saved_(channel != nullptr && channel->TraceOn()) {
+    if (channel_ != nullptr) channel_->SetTrace(false);
   }
   ~TraceSuspension() {
-    if (channel_ != nullptr) channel_->traceOn = saved_;
+    if (channel_ != nullptr) channel_->SetTrace(saved_);
   }
   TraceSuspension(const TraceSuspension&) = delete;
   TraceSuspension& operator=(const TraceSuspension&) = delete;
 
  private:
   CCommClass* channel_;
-  uint8_t saved_;
+  bool saved_;
 };
 
 bool HasSamForm(const CommandEntry& entry) { return entry.samInput.shortest != 0; }

@@ -69,7 +69,7 @@ std::string AskVersion(CCommSerial& channel) {
   int32_t length = 0;
   SendWithoutData(channel, kBroadcastStation, "v");
   channel.ReceiveReplyTimeout(reply.data(), &length, kVersionWaitMs);
-  if (channel.protocol == kProtocolAscii) return reinterpret_cast<const char*>(reply.data());
+  if (channel.Ascii()) return reinterpret_cast<const char*>(reply.data());
   return std::string(reinterpret_cast<const char*>(reply.data()),
                      strnlen(reinterpret_cast<const char*>(reply.data()), static_cast<size_t>(length)));
 }
@@ -85,15 +85,15 @@ uint8_t* ReaderScanStations(CCommClass* handle, uint8_t* list) {
   if (handle == nullptr || list == nullptr) return list;
   CCommSerial& channel = *SerialChannel(handle);
   const ExchangeModeScope exchange(channel);
-  const int32_t wait = StationScanTimeout(channel.baudRate);
-  channel.Flush(channel.replyTimeoutMs);
+  const int32_t wait = StationScanTimeout(channel.BaudRate());
+  channel.Flush(channel.ReplyTimeout());
   list[0] = 0;
   list[1] = 0;
   std::array<uint8_t, kReaderReplySize> reply{};
   int32_t length = 0;
   SendWithoutData(channel, kBroadcastStation, "g");
   channel.ReceiveReplyTimeout(reply.data(), &length, wait);
-  if (channel.protocol == kProtocolAscii) {
+  if (channel.Ascii()) {
     if (length >= 2) list[0] = HexPairToByte(reinterpret_cast<const char*>(reply.data()));
   } else if (length > 0 && reply[0] != 0x00) {
     list[0] = reply[0];
@@ -123,7 +123,7 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
   reader->Initialise();
   if (reader->stationId == 0) reader->stationId = station;
 
-  if (channel.protocol == kProtocolAscii) {
+  if (channel.Ascii()) {
     std::array<uint8_t, kReaderReplySize> reply{};
     int32_t length = 0;
     SendWithoutData(channel, station, "x");

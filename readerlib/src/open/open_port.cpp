@@ -57,14 +57,14 @@ struct ProbeReply {
 
 // Sends the probe of the current rate and protocol and collects its reply.
 ProbeReply RunProbe(CCommSerial& channel, uint8_t flags) {
-  const bool binary = channel.protocol == kProtocolBinary;
+  const bool binary = channel.Protocol() == kProtocolBinary;
   const bool scanProbe = binary && (flags & kOpenDetectWithScan) != 0;
   const std::string_view probe = scanProbe ? "g" : "pr";
-  const int32_t wait = scanProbe ? StationScanTimeout(channel.baudRate) : kPortReadProbeWaitMs;
+  const int32_t wait = scanProbe ? StationScanTimeout(channel.BaudRate()) : kPortReadProbeWaitMs;
 
-  if (probeObserver != nullptr) probeObserver(probeObserverContext, channel.baudRate, channel.protocol);
-  channel.Resync(channel.replyTimeoutMs);
-  channel.receiveLength = 0;
+  if (probeObserver != nullptr) probeObserver(probeObserverContext, channel.BaudRate(), channel.Protocol());
+  channel.Resync(channel.ReplyTimeout());
+  channel.ResetReceiveState();
   channel.SendFrame(kBroadcastStation, reinterpret_cast<const uint8_t*>(probe.data()), static_cast<int>(probe.size()),
                     nullptr, 0);
   ProbeReply reply;
@@ -72,16 +72,16 @@ ProbeReply RunProbe(CCommSerial& channel, uint8_t flags) {
   if (scanProbe && reply.length > 0 && reply.bytes[0] == 0x00) {
     channel.ReceiveReplyTimeout(reply.bytes.data(), &reply.length, wait);
   }
-  channel.statusByteFlag = 0;
+  channel.SetStatusByte(false);
   if (binary && reply.length == 2) {
-    channel.statusByteFlag = 1;
+    channel.SetStatusByte(true);
     reply.bytes[0] = reply.bytes[1];
   }
   return reply;
 }
 
 bool ProbeAccepted(const CCommSerial& channel, const ProbeReply& reply, uint8_t flags) {
-  if (channel.protocol == kProtocolAscii) {
+  if (channel.Ascii()) {
     return reply.bytes[0] == '0' && (reply.bytes[1] == '0' || reply.bytes[1] == '1');
   }
   if (reply.length == 0) return false;
@@ -94,11 +94,11 @@ bool DetectRateAndProtocol(CCommSerial& channel, uint8_t flags) {
   DiscardOneReply(channel);
   const size_t rates = (flags & kOpenFirstFourRates) != 0 ? kFirstFourRates : kRateTable.size();
   for (size_t i = 0; i < rates; ++i) {
-    channel.protocol = kProtocolAscii;
-    channel.baudRate = kRateTable[i].baudRate;
+    channel.SetProtocol(kProtocolAscii);
+    channel.SetBaudRate(kRateTable[i].baudRate);
     if (!channel.ApplyBaudRate()) continue;
     for (uint8_t protocol : {kProtocolAscii, kProtocolBinary}) {
-      channel.protocol = protocol;
+      channel.SetProtocol(protocol);
       if (ProbeAccepted(channel, RunProbe(channel, flags), flags)) return true;
     }
   }
@@ -123,12 +123,12 @@ CCommClass* ReaderOpenPort(const char* portName, uint8_t flags, const ReaderPort
   auto transport = std::make_unique<PosixSerialPort>();
   const PosixSerialPort& port = *transport;
   auto channel = std::make_unique<CCommSerial>(std::move(transport));
-  channel->portName = name;
+  channel->SetPortName(name);
 
   const bool detect = (flags & (kOpenDetectWithScan | kOpenDetectWithPortRead)) != 0;
   if (!detect && settings != nullptr) {
-    channel->protocol = ProtocolOrAscii(settings->protocol);
-    channel->baudRate = SupportedRateOr9600(settings->baudRate);
+    channel->SetProtocol(ProtocolOrAscii(settings->protocol));
+    channel->SetBaudRate(settings->baudRate);
   }
   if (!channel->Open(name)) {
     lastOpenError = port.LastError() != 0 ? port.LastError() : ENOENT;
@@ -136,7 +136,7 @@ CCommClass* ReaderOpenPort(const char* portName, uint8_t flags, const ReaderPort
   }
   if (!detect) {
     DiscardOneReply(*channel);
-    channel->Resync(channel->replyTimeoutMs);
+    channel->Resync(channel->ReplyTimeout());
     lastOpenError = 0;
     return channel.release();
   }

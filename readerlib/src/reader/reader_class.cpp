@@ -22,7 +22,7 @@ uint8_t BaudCode(int32_t baudRate, int32_t highestBaudRate) {
 
 }  // namespace
 
-bool CReaderClass::Ascii() const { return channel->protocol == 0; }
+bool CReaderClass::Ascii() const { return channel->Ascii(); }
 
 void CReaderClass::Receive(uint8_t* reply, int32_t* length) { channel->ReceiveReply(reply, length); }
 

@@ -14,8 +14,8 @@ struct ChannelFixture {
     line = transport.get();
     channel = std::make_unique<CCommSerial>(std::move(transport));
     channel->Open("/dev/scripted");
-    channel->protocol = protocol;
-    channel->statusByteFlag = statusByteFlag;
+    channel->SetProtocol(protocol);
+    channel->SetStatusByte(statusByteFlag != 0);
     line->writes.clear();
     line->readTimeouts.clear();
   }

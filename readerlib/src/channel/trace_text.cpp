@@ -1,4 +1,4 @@
-// Trace text of the traffic and response-time measurement.
+// Trace text of the traffic.
 #include "channel/comm_serial.h"
 
 #include <cstdio>
@@ -15,28 +15,28 @@ constexpr size_t kTraceMaxLength = kTraceCapacity - 1;
 
 bool CCommSerial::AppendTrace(std::string_view marker, std::span<const uint8_t> bytes, bool asText) {
   auto markFull = [this] {
-    if (traceText.size() < kTraceMaxLength) traceText += '&';
+    if (Trace().size() < kTraceMaxLength) Trace() += '&';
     return false;
   };
   if (!marker.empty()) {
-    if (traceText.size() + marker.size() > kTraceMarkerLimit) return markFull();
-    traceText += marker;
+    if (Trace().size() + marker.size() > kTraceMarkerLimit) return markFull();
+    Trace() += marker;
   }
   for (uint8_t byte : bytes) {
-    if (traceText.size() > kTraceByteLimit) return markFull();
+    if (Trace().size() > kTraceByteLimit) return markFull();
     if (asText) {
-      traceText += static_cast<char>(byte);
+      Trace() += static_cast<char>(byte);
     } else {
       char hex[4];
       std::snprintf(hex, sizeof hex, "%02X ", byte);
-      traceText += hex;
+      Trace() += hex;
     }
   }
   return true;
 }
 
 void CCommSerial::TraceWritten(std::span<const uint8_t> frame) {
-  if (traceOn != 0) AppendTrace(">>", frame, protocol == 0);
+  if (TraceOn()) AppendTrace(">>", frame, Ascii());
 }
 
 void CCommSerial::BeginTraceChunk() {
@@ -45,20 +45,8 @@ void CCommSerial::BeginTraceChunk() {
 }
 
 void CCommSerial::TraceRead(std::span<const uint8_t> bytes) {
-  if (traceOn == 0 || traceChunkFull_ || bytes.empty()) return;
+  if (!TraceOn() || traceChunkFull_ || bytes.empty()) return;
   const std::string_view marker = traceChunkOpen_ ? "" : "<<";
   traceChunkOpen_ = true;
   traceChunkFull_ = !AppendTrace(marker, bytes, false);
-}
-
-void CCommSerial::StartTiming(int payloadLength) {
-  timingPending = 1;
-  transmissionTimeMs = (payloadLength + 1) * 10000.0 / SupportedRateOr9600(baudRate);
-  stopwatch.Start();
-}
-
-void CCommSerial::RecordFirstReplyByte() {
-  if (timingPending == 0) return;
-  responseTimeMs = stopwatch.ElapsedMs();
-  timingPending = 0;
 }
