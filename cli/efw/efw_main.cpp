@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "efw_options.h"
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "desfire/access_rights.h"
-#include "desfire/crc16a.h"
+#include "readerlib/internal/crc16a.h"
 #include "desfire_test_bench.h"
 
 namespace {

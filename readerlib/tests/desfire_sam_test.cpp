@@ -4,8 +4,8 @@
 
 #include <deque>
 
-#include "desfire/answer_to_reset.h"
-#include "desfire/crc16a.h"
+#include "readerlib/internal/answer_to_reset.h"
+#include "readerlib/internal/crc16a.h"
 #include "desfire_test_bench.h"
 
 namespace {

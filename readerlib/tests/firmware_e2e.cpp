@@ -1,6 +1,6 @@
 // Firmware update against a simulated reader that runs its application
 // firmware: nothing is sent to it.
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 #include "readerlib/reader.h"
 #include "sim_process.h"
 

@@ -1,5 +1,5 @@
 #include "families/reader_bootloader01.h"
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 #include "readerlib/binary_frame.h"
 #include "readerlib/reader.h"
 #include "support/channel_fixture.h"

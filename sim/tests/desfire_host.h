@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cards/card.h"
-#include "desfire/crc16a.h"
+#include "readerlib/internal/crc16a.h"
 #include "hex_text.h"
 #include "readerlib/reader.h"
 

@@ -2,7 +2,7 @@
 // program: through the pseudo-terminal and the control channel.
 #include <gtest/gtest.h>
 
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 #include "raw_port.h"
 #include "readerlib/reader.h"
 #include "sim_process.h"

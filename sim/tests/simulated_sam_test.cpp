@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cards/desfire_card.h"
-#include "desfire/answer_to_reset.h"
+#include "readerlib/internal/answer_to_reset.h"
 #include "desfire_host.h"
 
 namespace sim {

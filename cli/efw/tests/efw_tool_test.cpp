@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 #include "program_run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "desfire/answer_to_reset.h"
+#include "readerlib/internal/answer_to_reset.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "desfire/access_rights.h"
 #include "desfire/byte_fields.h"
-#include "desfire/crc16a.h"
+#include "readerlib/internal/crc16a.h"
 #include "desfire/local_protector.h"
 #include "desfire/sam_commands.h"
 #include "desfire/sam_protector.h"

@@ -1,4 +1,4 @@
-#include "desfire/crc16a.h"
+#include "readerlib/internal/crc16a.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ uint16_t Crc16A(std::span<const uint8_t> data) {
   return crc;
 }
 
-void AppendCrc16A(ByteString& to, std::span<const uint8_t> data) {
+void AppendCrc16A(std::vector<uint8_t>& to, std::span<const uint8_t> data) {
   const uint16_t crc = Crc16A(data);
   to.push_back(static_cast<uint8_t>(crc & 0xFF));
   to.push_back(static_cast<uint8_t>(crc >> 8));

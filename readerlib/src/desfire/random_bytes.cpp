@@ -1,4 +1,4 @@
-#include "desfire/random_bytes.h"
+#include "readerlib/internal/random_bytes.h"
 
 #include <sys/random.h>
 

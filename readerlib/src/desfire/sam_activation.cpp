@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "desfire/answer_to_reset.h"
+#include "readerlib/internal/answer_to_reset.h"
 #include "reader/reader_class.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "desfire/sam_commands.h"
 
 #include "desfire/byte_fields.h"
-#include "desfire/crc16a.h"
+#include "readerlib/internal/crc16a.h"
 #include "desfire/desfire_cipher.h"
 
 namespace {

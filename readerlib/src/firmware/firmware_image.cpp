@@ -1,4 +1,4 @@
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 
 #include <string.h>
 

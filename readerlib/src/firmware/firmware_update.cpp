@@ -3,7 +3,7 @@
 #include "readerlib/reader.h"
 
 #include "channel/comm_serial.h"
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 #include "reader/reader_class.h"
 
 #include <algorithm>

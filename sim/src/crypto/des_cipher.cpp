@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "des/des_service.h"
 #include "readerlib/reader.h"
 
 namespace sim {
@@ -79,8 +78,12 @@ Bytes DesCipher::UndoSendMode(std::span<const uint8_t> cryptogram) const {
 MacBytes DesCipher::Mac(std::span<const uint8_t> data, const CipherBlock& iv) const {
   Bytes padded(data.begin(), data.end());
   PadToBlocks(padded);
+  // The card chains the MAC itself, as it does its other modes, so that a
+  // fault in the reader library's chaining cannot hide on both sides.
   CipherBlock value = iv;
-  DesChainMac(flags_ | kDesIvFromOutput, key_.data(), padded.data(), static_cast<int32_t>(padded.size()), value.data());
+  for (size_t offset = 0; offset < padded.size(); offset += kCipherBlockSize) {
+    value = Encrypt(Xor(BlockAt(padded, offset), value));
+  }
   MacBytes mac;
   std::copy_n(value.begin(), kMacSize, mac.begin());
   return mac;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "desfire/crc16a.h"
+#include "readerlib/internal/crc16a.h"
 
 namespace sim {
 

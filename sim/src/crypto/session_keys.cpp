@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "desfire/random_bytes.h"
+#include "readerlib/internal/random_bytes.h"
 
 namespace sim {
 

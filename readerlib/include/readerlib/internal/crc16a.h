@@ -5,10 +5,9 @@
 
 #include <cstdint>
 #include <span>
-
-#include "desfire/outcome.h"
+#include <vector>
 
 uint16_t Crc16A(std::span<const uint8_t> data);
 
 // Appends the CRC of `data` to `to`, low byte first.
-void AppendCrc16A(ByteString& to, std::span<const uint8_t> data);
+void AppendCrc16A(std::vector<uint8_t>& to, std::span<const uint8_t> data);
