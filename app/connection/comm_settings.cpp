@@ -1,25 +1,17 @@
 #include "connection/comm_settings.h"
 
-#include <algorithm>
 #include <array>
 
+#include "readerlib/baud_rates.h"
 #include "shell/title_width.h"
 #include "ui_comm_settings.h"
-
-namespace {
-
-constexpr std::array<int32_t, 7> kBaudRates = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
-
-}  // namespace
 
 CCommSettings::CCommSettings(const ReaderPortSettings& settings, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CCommSettings>()), m_settings(settings) {
   m_ui->setupUi(this);
   FitWindowToTitle(*this);
   if (m_settings.protocol != kProtocolAscii) m_settings.protocol = kProtocolBinary;
-  if (std::find(kBaudRates.begin(), kBaudRates.end(), m_settings.baudRate) == kBaudRates.end()) {
-    m_settings.baudRate = kBaudRates.front();
-  }
+  if (ReaderBaudCode(m_settings.baudRate) < 0) m_settings.baudRate = kReaderBaudRates.front().baudRate;
   ConnectRadioButtons();
 }
 
@@ -29,8 +21,8 @@ void CCommSettings::ConnectRadioButtons() {
   const std::array<QRadioButton*, 7> baudButtons = {m_ui->baud9600,  m_ui->baud19200,  m_ui->baud38400,
                                                     m_ui->baud57600, m_ui->baud115200, m_ui->baud230400,
                                                     m_ui->baud460800};
-  for (size_t i = 0; i < kBaudRates.size(); ++i) {
-    const int32_t rate = kBaudRates[i];
+  for (size_t i = 0; i < kReaderBaudRates.size(); ++i) {
+    const int32_t rate = kReaderBaudRates[i].baudRate;
     baudButtons[i]->setChecked(rate == m_settings.baudRate);
     connect(baudButtons[i], &QRadioButton::clicked, this, [this, rate] { m_settings.baudRate = rate; });
   }

@@ -1,5 +1,7 @@
 #include "core/register/register_catalogue.h"
 
+#include "readerlib/baud_rates.h"
+
 #include <algorithm>
 
 namespace catalogue {
@@ -419,7 +421,6 @@ constexpr std::array<FamilyRecord, kFamilyCount> kFamilies{{
      .operationModeRegisters = kTagTypeRegister, .tagTypes = kPolyvantTagTypes, .capabilities = 0xFF},
 }};
 
-constexpr std::array<int32_t, 7> kBaudRates{9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
 constexpr std::array<const char*, kRc632RegisterCount> kRc632RegisterNames{
     "Page",       "Command",           "FIFOData",     "PrimaryStatus", "FIFOLength",     "SecondaryStatus",
@@ -509,7 +510,9 @@ std::array<uint8_t, kValueBufferSize> FactoryDefaults(int row) {
   return defaults;
 }
 
-int32_t BaudRateForCode(int code) { return kBaudRates[InRange(code, static_cast<int>(kBaudRates.size())) ? code : 0]; }
+int32_t BaudRateForCode(int code) {
+  return kReaderBaudRates[InRange(code, static_cast<int>(kReaderBaudRates.size())) ? code : 0].baudRate;
+}
 
 const char* Rc632RegisterName(int number) {
   return InRange(number, kRc632RegisterCount) ? kRc632RegisterNames[number] : "";

@@ -7,9 +7,9 @@ namespace {
 // Reply time-out given to channels opened later; library-wide by design.
 int32_t defaultReplyTimeoutMs = 300;
 
-const RateEntry* FindRate(int32_t baudRate) {
+const ReaderBaudRate* FindRate(int32_t baudRate) {
   const auto it = std::find_if(kRateTable.begin(), kRateTable.end(),
-                               [baudRate](const RateEntry& entry) { return entry.baudRate == baudRate; });
+                               [baudRate](const ReaderBaudRate& entry) { return entry.baudRate == baudRate; });
   return it == kRateTable.end() ? nullptr : &*it;
 }
 
@@ -20,7 +20,7 @@ int32_t SupportedRateOr9600(int32_t baudRate) {
 }
 
 int32_t StationScanTimeout(int32_t baudRate) {
-  const RateEntry* entry = FindRate(baudRate);
+  const ReaderBaudRate* entry = FindRate(baudRate);
   return entry != nullptr ? entry->stationScanTimeoutMs : kRateTable.front().stationScanTimeoutMs;
 }
 

@@ -7,19 +7,18 @@
 #include "channel/ascii_line_receiver.h"
 #include "channel/binary_frame_receiver.h"
 #include "channel/stopwatch.h"
+#include "readerlib/baud_rates.h"
 #include <array>
 #include <cstdint>
 #include <string>
 
-// The seven supported baud rates in probing order, each with the time-out of
-// the station scan at that rate.
-struct RateEntry {
-  int32_t baudRate;
-  int32_t stationScanTimeoutMs;
-};
-inline constexpr std::array<RateEntry, 7> kRateTable{{
-    {9600, 2050}, {115200, 140}, {460800, 40}, {57600, 370}, {19200, 1050}, {38400, 510}, {230400, 70},
-}};
+// The seven supported baud rates in probing order.
+constexpr std::array<ReaderBaudRate, kReaderBaudRates.size()> ProbeOrder() {
+  std::array<ReaderBaudRate, kReaderBaudRates.size()> order{};
+  for (const ReaderBaudRate& rate : kReaderBaudRates) order[static_cast<size_t>(rate.probeRank)] = rate;
+  return order;
+}
+inline constexpr auto kRateTable = ProbeOrder();
 
 // The rate itself when supported, else 9600.
 int32_t SupportedRateOr9600(int32_t baudRate);

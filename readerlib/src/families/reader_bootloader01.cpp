@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr WireTable kBootloaderWire = MakeWireTable({{1, Wire("x")}, {3, Wire("v")}});
+constexpr WireTable kBootloaderWire = MakeWireTable({{"reset", Wire("x")}, {"version", Wire("v")}});
 
 }  // namespace
 

@@ -3,12 +3,15 @@
 namespace {
 
 constexpr WireTable kCardisWire = MakeWireTable({
-    {1, Wire("x")},    {2, Wire("s")},    {3, Wire("v")},    {4, Wire("pon")},  {5, Wire("poff")},
-    {15, Wire("pr")},  {16, Wire("pw")},  {17, Wire("re")},  {18, Wire("we")},  {19, Wire("wm")},
-    {20, Wire("m")},   {21, Wire("m\r")}, {22, Wire("c")},   {23, Wire("t")},   {24, Wire("l")},
-    {25, Wire("rb")},  {26, Wire("wb")},  {27, Wire("rv")},  {28, Wire("wv")},  {29, Wire("+")},
-    {30, Wire("-")},   {31, Wire("=")},   {36, kIsoWire},    {38, kIsoWire},    {40, kIsoWire},
-    {42, kIsoWire},    {44, kIsoWire},    {46, kIsoWire},    {47, kIsoWire},    {48, kIsoWire},
+    {"reset", Wire("x")}, {"select", Wire("s")}, {"version", Wire("v")}, {"antenna on", Wire("pon")},
+    {"antenna off", Wire("poff")}, {"read userport", Wire("pr")}, {"write userport", Wire("pw")},
+    {"read register", Wire("re")}, {"write register", Wire("we")}, {"write masterkey", Wire("wm")},
+    {"multiselect", Wire("m")}, {"multilist", Wire("m\r")}, {"continuous read", Wire("c")},
+    {"transfer data", Wire("t")}, {"login", Wire("l")}, {"read block", Wire("rb")}, {"write block", Wire("wb")},
+    {"read vblock", Wire("rv")}, {"write vblock", Wire("wv")}, {"inc vblock", Wire("+")}, {"dec vblock", Wire("-")},
+    {"copy vblock", Wire("=")}, {"iso reqa", kIsoWire}, {"iso wupa", kIsoWire}, {"iso apdu", kIsoWire},
+    {"iso hlta", kIsoWire}, {"iso rats", kIsoWire}, {"iso sel1", kIsoWire}, {"iso sel2", kIsoWire},
+    {"iso sel3", kIsoWire},
 });
 
 // Station 04h, baud-rate code in bits 0-1 of 06h, protocol bit in 05h.

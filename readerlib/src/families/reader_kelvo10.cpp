@@ -5,10 +5,11 @@
 namespace {
 
 constexpr WireTable kKelvoWire = MakeWireTable({
-    {1, Wire("x")},   {2, Wire("s")},   {3, Wire("v")},   {4, Wire("pon")}, {5, Wire("poff")},
-    {15, Wire("pr")}, {16, Wire("pw")}, {17, Wire("rp")}, {18, Wire("wp")}, {22, Wire("c")},
-    {24, Wire("l")},  {25, Wire("rb")}, {26, Wire("wb")}, {32, Wire("dg")}, {33, Wire("dr")},
-    {34, Wire("dn")},
+    {"reset", Wire("x")}, {"select", Wire("s")}, {"version", Wire("v")}, {"antenna on", Wire("pon")},
+    {"antenna off", Wire("poff")}, {"read userport", Wire("pr")}, {"write userport", Wire("pw")},
+    {"read register", Wire("rp")}, {"write register", Wire("wp")}, {"continuous read", Wire("c")},
+    {"login", Wire("l")}, {"read block", Wire("rb")}, {"write block", Wire("wb")}, {"led green", Wire("dg")},
+    {"led red", Wire("dr")}, {"led off", Wire("dn")},
 });
 
 }  // namespace

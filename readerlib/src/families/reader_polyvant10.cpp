@@ -5,16 +5,19 @@
 namespace {
 
 constexpr WireTable kPolyvantWire = MakeWireTable({
-    {1, Wire("x")},     {2, Wire("s")},     {3, Wire("v")},     {4, Wire("pon")},   {5, Wire("poff")},
-    {6, Wire("oa")},    {7, Wire("ob")},    {8, Wire("ot")},    {10, Wire("ov")},   {11, Wire("oe")},
-    {12, Wire("oi")},   {13, Wire("os")},   {14, Wire("k")},    {15, Wire("pr")},   {16, Wire("pw")},
-    {17, Wire("rp")},   {18, Wire("wp")},   {20, Wire("m")},    {21, Wire("m\r")},  {22, Wire("c")},
-    {23, Wire("t")},    {24, Wire("l")},    {25, Wire("rb")},   {26, Wire("wb")},   {27, Wire("rv")},
-    {28, Wire("wv")},   {29, Wire("+")},    {30, Wire("-")},    {31, Wire("=")},    {32, Wire("dg")},
-    {33, Wire("dr")},   {34, Wire("dn")},   {35, Wire("h")},    {36, kIsoWire},     {37, kIsoWire},
-    {38, kIsoWire},     {39, kIsoWire},     {40, kIsoWire},     {41, kIsoWire},     {42, kIsoWire},
-    {43, kIsoWire},     {44, kIsoWire},     {45, kIsoWire},     {46, kIsoWire},     {47, kIsoWire},
-    {48, kIsoWire},     {49, kIsoWire},     {50, Wire("od")},
+    {"reset", Wire("x")}, {"select", Wire("s")}, {"version", Wire("v")}, {"antenna on", Wire("pon")},
+    {"antenna off", Wire("poff")}, {"use iso14443a", Wire("oa")}, {"use iso14443b", Wire("ob")},
+    {"use all", Wire("ot")}, {"use iso15693", Wire("ov")}, {"use icode epc", Wire("oe")}, {"use icode", Wire("oi")},
+    {"use sr176", Wire("os")}, {"lock block", Wire("k")}, {"read userport", Wire("pr")},
+    {"write userport", Wire("pw")}, {"read register", Wire("rp")}, {"write register", Wire("wp")},
+    {"multiselect", Wire("m")}, {"multilist", Wire("m\r")}, {"continuous read", Wire("c")},
+    {"transfer data", Wire("t")}, {"login", Wire("l")}, {"read block", Wire("rb")}, {"write block", Wire("wb")},
+    {"read vblock", Wire("rv")}, {"write vblock", Wire("wv")}, {"inc vblock", Wire("+")}, {"dec vblock", Wire("-")},
+    {"copy vblock", Wire("=")}, {"led green", Wire("dg")}, {"led red", Wire("dr")}, {"led off", Wire("dn")},
+    {"highspeed select", Wire("h")}, {"iso reqa", kIsoWire}, {"iso reqb", kIsoWire}, {"iso wupa", kIsoWire},
+    {"iso wupb", kIsoWire}, {"iso apdu", kIsoWire}, {"iso attrib", kIsoWire}, {"iso hlta", kIsoWire},
+    {"iso hltb", kIsoWire}, {"iso rats", kIsoWire}, {"iso pps", kIsoWire}, {"iso sel1", kIsoWire},
+    {"iso sel2", kIsoWire}, {"iso sel3", kIsoWire}, {"iso slotmarker", kIsoWire}, {"use icode uid", Wire("od")},
 });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "channel/comm_serial.h"
 #include "readerlib/reader.h"
 #include "reader/hex_text.h"
+#include "readerlib/baud_rates.h"
 
 #include <algorithm>
 #include <array>
@@ -10,14 +11,12 @@
 
 namespace {
 
-constexpr std::array<int32_t, 7> kBaudCodeRates{9600, 19200, 38400, 57600, 115200, 230400, 460800};
 constexpr uint8_t kCarriageReturn = '\r';
 constexpr uint8_t kProtocolBit = 0x02;
 
 uint8_t BaudCode(int32_t baudRate, int32_t highestBaudRate) {
   if (baudRate > highestBaudRate) return 0;
-  const auto it = std::find(kBaudCodeRates.begin(), kBaudCodeRates.end(), baudRate);
-  return it == kBaudCodeRates.end() ? 0 : static_cast<uint8_t>(it - kBaudCodeRates.begin());
+  return static_cast<uint8_t>(std::max(ReaderBaudCode(baudRate), 0));
 }
 
 }  // namespace
