@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <fstream>
 
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 #include "page_fixture.h"
 #include "pages/firmware_prompts.h"
 #include "pages/pin_code.h"
