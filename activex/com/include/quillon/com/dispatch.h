@@ -78,6 +78,16 @@ struct IDispatch : IUnknown {
   ~IDispatch() = default;
 };
 
+// Offered by objects that fire events: the type information of their
+// event interface, so that a host can name the events it receives by
+// dispatch id.
+struct IProvideEventTypeInfo : IUnknown {
+  virtual HRESULT GetEventTypeInfo(ITypeInfo** typeInfo) = 0;
+
+ protected:
+  ~IProvideEventTypeInfo() = default;
+};
+
 // Calls a member by name: finds its dispatch id and invokes it with the
 // arguments in their natural order (first argument first).
 HRESULT InvokeByName(IDispatch* object, const char* name, uint16_t flags, std::span<const VARIANT> arguments,

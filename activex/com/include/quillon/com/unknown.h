@@ -42,7 +42,9 @@ struct ITimerSink : IUnknown {
 
 // Timers of the host's message loop. A timer repeats every `periodMs`
 // until it is killed; setting an id that runs restarts it with the new
-// period. The host holds a reference to the sink while the timer runs.
+// period. The host holds no reference to the sink: an object kills its
+// timers before it goes away (the timer dies with the control, as a window
+// timer dies with its window).
 struct IHostTimerService : IUnknown {
   virtual HRESULT SetTimer(ITimerSink* sink, uint32_t timerId, uint32_t periodMs) = 0;
   virtual HRESULT KillTimer(ITimerSink* sink, uint32_t timerId) = 0;
