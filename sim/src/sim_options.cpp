@@ -19,8 +19,8 @@ const char kSimUsage[] =
     "       tagwright-sim ctl [--control PATH] COMMAND...\n"
     "SPEC: family=NAME,version=TEXT,baud=RATE,protocol=ascii|binary,station=HEX,\n"
     "      status-byte=on|off,auto-start=on|off,pin=HEX8,bootloader-frames=N,\n"
-    "      updated-version=TEXT\n"
-    "TYPE: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693\n";
+    "      updated-version=TEXT,report-uid=on|off\n"
+    "TYPE: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693, memtag4, memtag16\n";
 
 namespace {
 
@@ -89,6 +89,15 @@ bool SetAutoStart(ReaderConfig& config, const std::string& value, std::string& e
   return true;
 }
 
+bool SetReportUid(ReaderConfig& config, const std::string& value, std::string& error) {
+  if (value != "on" && value != "off") {
+    error = "report-uid must be on or off";
+    return false;
+  }
+  config.reportUid = value == "on";
+  return true;
+}
+
 bool SetPin(ReaderConfig& config, const std::string& value, std::string& error) {
   const auto pin = ParseHex(value);
   if (!pin || pin->size() != config.bootloaderPin.size()) {
@@ -126,6 +135,7 @@ constexpr std::array<SpecKey, 10> kSpecKeys = {{
     {"pin", SetPin},
     {"bootloader-frames", SetBootloaderFrames},
     {"updated-version", SetUpdatedVersion},
+    {"report-uid", SetReportUid},
 }};
 
 bool ApplySpecItem(ReaderConfig& config, const std::string& item, std::string& error) {

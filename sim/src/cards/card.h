@@ -65,6 +65,12 @@ class Card {
     return std::nullopt;
   }
 
+  // A block as the card's own read command gives it, and a write of its
+  // first bytes (the rest of the block keeps its contents). Cards with
+  // 16-byte blocks answer these through ReadBlock and WriteBlock.
+  virtual CardResult<std::vector<uint8_t>> ReadData(int block);
+  virtual CardStatus WriteData(int block, std::span<const uint8_t> bytes);
+
   // The card's memory without access checks, for the control channel.
   virtual int BlockCount() const { return 0; }
   virtual std::optional<Block> PeekBlock(int /*block*/) const { return std::nullopt; }

@@ -8,6 +8,7 @@
 #include "cards/iso14443a_card.h"
 #include "cards/iso14443b_card.h"
 #include "cards/iso15693_tag.h"
+#include "cards/memory_tag.h"
 #include "cards/mifare_classic_card.h"
 #include "hex_text.h"
 
@@ -76,13 +77,31 @@ std::unique_ptr<Card> MakeIso15693(std::span<const uint8_t> uid, double, std::st
   return std::make_unique<Iso15693Tag>(vicinityUid);
 }
 
+std::unique_ptr<Card> MakeMemoryTag(std::span<const uint8_t> uid, int blockSize, std::string& error) {
+  if (uid.size() != 8) {
+    error = "a memory tag UID has 8 bytes (16 hexadecimal digits)";
+    return nullptr;
+  }
+  std::array<uint8_t, 8> tagUid{};
+  std::copy(uid.begin(), uid.end(), tagUid.begin());
+  return std::make_unique<MemoryTag>(tagUid, blockSize);
+}
+
+std::unique_ptr<Card> MakeMemoryTag4(std::span<const uint8_t> uid, double, std::string& error) {
+  return MakeMemoryTag(uid, 4, error);
+}
+
+std::unique_ptr<Card> MakeMemoryTag16(std::span<const uint8_t> uid, double, std::string& error) {
+  return MakeMemoryTag(uid, kBlockSize, error);
+}
+
 struct CardType {
   std::string_view name;
   std::string_view defaultUid;
   std::unique_ptr<Card> (*make)(std::span<const uint8_t> uid, double timeScale, std::string& error);
 };
 
-constexpr std::array<CardType, 7> kCardTypes = {{
+constexpr std::array<CardType, 9> kCardTypes = {{
     {"mifare1k", kDefaultUid, MakeMifare1K},
     {"desfire", kDefaultDesfireUid, MakeDesfire},
     {"jewel", kDefaultUid, MakeJewel},
@@ -90,6 +109,8 @@ constexpr std::array<CardType, 7> kCardTypes = {{
     {"iso14443a", kDefaultIso14443aUid, MakeIso14443a},
     {"iso14443b", kDefaultIso14443bPupi, MakeIso14443b},
     {"iso15693", kDefaultIso15693Uid, MakeIso15693},
+    {"memtag4", kDefaultMemoryTagUid, MakeMemoryTag4},
+    {"memtag16", kDefaultMemoryTagUid, MakeMemoryTag16},
 }};
 
 }  // namespace
@@ -105,7 +126,7 @@ std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, s
     }
     return cardType.make(*uid, timeScale, error);
   }
-  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693)";
+  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693, memtag4, memtag16)";
   return nullptr;
 }
 

@@ -18,6 +18,7 @@ inline constexpr std::string_view kDefaultKswUid = "E017A1B2C3D4E5F6";
 inline constexpr std::string_view kDefaultIso14443aUid = "04112233445566";
 inline constexpr std::string_view kDefaultIso14443bPupi = "B1C2D3E4";
 inline constexpr std::string_view kDefaultIso15693Uid = "E004010012345678";
+inline constexpr std::string_view kDefaultMemoryTagUid = "E004015012345678";
 
 // A new card of `type` ("mifare1k", "desfire", "jewel", "ksw") with
 // `uidHex` (empty: the type's default); `timeScale` speeds up the clock of

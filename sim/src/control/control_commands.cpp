@@ -70,6 +70,13 @@ Result CardPresent(SimulatedReader& reader, Words words) {
   return Ok();
 }
 
+Result CardLeaveAfter(SimulatedReader& reader, Words words) {
+  const auto commands = words.empty() ? std::nullopt : DecimalNumber(words[0]);
+  if (!commands) return Error("usage: card leave-after N");
+  reader.Field().LeaveAfter(static_cast<int>(*commands));
+  return Ok();
+}
+
 Result CardRemove(SimulatedReader& reader, Words) {
   reader.Field().Remove();
   return Ok();
@@ -120,9 +127,10 @@ struct CardVerb {
   Result (*run)(SimulatedReader&, Words);
 };
 
-constexpr std::array<CardVerb, 8> kCardVerbs = {{
+constexpr std::array<CardVerb, 9> kCardVerbs = {{
     {"present", CardPresent},
     {"remove", CardRemove},
+    {"leave-after", CardLeaveAfter},
     {"read-block", CardReadBlock},
     {"write-block", CardWriteBlock},
     {"set-key", CardSetKey},

@@ -49,6 +49,8 @@ enum class Op : uint8_t {
   kFirmware,         // "%"
   kSam,              // "e": a frame for the SAM slot
   kKeyTable,         // "ar", "it", "rt", "uk", "uc", "ia", "ua": the reader's key table
+  kReadData,         // "r" of the older families: one block as the card has it
+  kWriteData,        // "w" of the older families: the first bytes of a block
 };
 
 struct WireCommand {
@@ -72,6 +74,13 @@ struct FamilyProfile {
   uint8_t defaultProtocol = 0;
   // Answers firmware frames and "%" sub-commands with this bootloader text.
   std::string_view bootloaderVersion = "Bootloader 1.03";
+  // The registers are those of the catalogue family with this version
+  // prefix (empty: the family's own version text finds them).
+  std::string_view registerLayout = {};
+  // ASCII lines end with LF CR, and "?" comes without a line end.
+  bool lineEndLfCr = false;
+  // Frames it does not know are answered "?" (else not at all).
+  bool answersUnknownFrames = true;
 };
 
 }  // namespace sim

@@ -10,8 +10,9 @@ namespace sim {
 namespace {
 
 using FamilyList = std::span<const FamilyProfile> (*)();
-constexpr std::array<FamilyList, 6> kFamilyFiles = {
-    KelvoFamilies, CardisFamilies, GemelFamilies, PolyvantFamilies, BootloaderFamilies, UnknownFamilies,
+constexpr std::array<FamilyList, 9> kFamilyFiles = {
+    KelvoFamilies,   CardisFamilies,      GemelFamilies,  PolyvantFamilies, BootloaderFamilies,
+    UnknownFamilies, OlderCardisFamilies, NormisFamilies, PlurionFamilies,
 };
 
 }  // namespace

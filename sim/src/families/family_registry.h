@@ -17,6 +17,9 @@ std::span<const FamilyProfile> GemelFamilies();
 std::span<const FamilyProfile> PolyvantFamilies();
 std::span<const FamilyProfile> BootloaderFamilies();
 std::span<const FamilyProfile> UnknownFamilies();
+std::span<const FamilyProfile> OlderCardisFamilies();
+std::span<const FamilyProfile> NormisFamilies();
+std::span<const FamilyProfile> PlurionFamilies();
 
 // The family of an option name such as "gemel-2.3"; null when there is none.
 const FamilyProfile* FindFamily(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "reader/op_grammar.h"
 
@@ -84,7 +85,7 @@ CardField::Handler CardField::HandlerOf(Op op) {
     Op op;
     Handler handler;
   };
-  static constexpr std::array<Entry, 16> kHandlers = {{
+  static constexpr std::array<Entry, 18> kHandlers = {{
       {Op::kSelect, &CardField::Select},
       {Op::kHighspeedSelect, &CardField::Select},
       {Op::kAntennaOn, &CardField::AntennaOn},
@@ -101,6 +102,8 @@ CardField::Handler CardField::HandlerOf(Op op) {
       {Op::kMulti, &CardField::Multi},
       {Op::kTransparent, &CardField::Transparent},
       {Op::kWriteMasterKey, &CardField::WriteMasterKey},
+      {Op::kReadData, &CardField::ReadData},
+      {Op::kWriteData, &CardField::WriteData},
   }};
   for (const Entry& entry : kHandlers) {
     if (entry.op == op) return entry.handler;
@@ -108,7 +111,38 @@ CardField::Handler CardField::HandlerOf(Op op) {
   return nullptr;
 }
 
-void CardField::Insert(std::unique_ptr<Card> card) { card_ = std::move(card); }
+void CardField::Insert(std::unique_ptr<Card> card) {
+  card_ = std::move(card);
+  commandsBeforeLeaving_.reset();
+  if (arrival_) arrival_();
+}
+
+// Every card command reaches the card through here, so this is where a
+// card that is taken away during a cycle leaves.
+Card* CardField::Reachable() {
+  if (commandsBeforeLeaving_ && (*commandsBeforeLeaving_)-- <= 0) {
+    commandsBeforeLeaving_.reset();
+    card_.reset();
+  }
+  return std::as_const(*this).Reachable();
+}
+
+Reply CardField::ReadData(const DecodedCommand& command) {
+  Card* card = Reachable();
+  if (!card) return NoCard();
+  const CardResult<std::vector<uint8_t>> result = card->ReadData(command.data[0]);
+  if (result.status != CardStatus::kOk) return Failure(result.status);
+  return Reply::HexData(result.value);
+}
+
+Reply CardField::WriteData(const DecodedCommand& command) {
+  Card* card = Reachable();
+  if (!card) return NoCard();
+  const std::span<const uint8_t> bytes = std::span<const uint8_t>(command.data).subspan(1);
+  const CardStatus status = card->WriteData(command.data[0], bytes);
+  if (status != CardStatus::kOk) return Failure(status);
+  return Reply::HexData({bytes.begin(), bytes.end()});
+}
 
 std::optional<std::vector<uint8_t>> CardField::ReachableUid() const {
   if (!Reachable()) return std::nullopt;

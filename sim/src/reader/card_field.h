@@ -2,6 +2,7 @@
 // protocol, answered from the card model.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +20,11 @@ class CardField {
   static Handler HandlerOf(Op op);
 
   void Insert(std::unique_ptr<Card> card);
+  // Called when a card enters the field.
+  void OnArrival(std::function<void()> listener) { arrival_ = std::move(listener); }
+  // The card leaves the field once the reader has run `commands` more card
+  // commands (a card taken away in the middle of a cycle).
+  void LeaveAfter(int commands) { commandsBeforeLeaving_ = commands; }
   void Remove() { card_.reset(); }
   Card* CardInside() const { return card_.get(); }
   // The UID of a card the reader can reach (present, antenna on).
@@ -41,8 +47,11 @@ class CardField {
   Reply Multi(const DecodedCommand& command);
   Reply Transparent(const DecodedCommand& command);
   Reply WriteMasterKey(const DecodedCommand& command);
+  Reply ReadData(const DecodedCommand& command);
+  Reply WriteData(const DecodedCommand& command);
 
  private:
+  Card* Reachable();
   Card* Reachable() const { return antennaOn_ ? card_.get() : nullptr; }
   Reply ChangeValue(const DecodedCommand& command, bool increment);
 
@@ -50,6 +59,8 @@ class CardField {
   bool antennaOn_ = true;
   // The key a login with a single CR uses; "wm" replaces it.
   MifareKey storedKey_ = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::function<void()> arrival_;
+  std::optional<int> commandsBeforeLeaving_;
 };
 
 }  // namespace sim

@@ -25,7 +25,7 @@ struct OpGrammar {
   bool endsWithCarriageReturn;
 };
 
-inline constexpr std::array<OpGrammar, 35> kOpGrammar = {{
+inline constexpr std::array<OpGrammar, 37> kOpGrammar = {{
     {Op::kReset, 0, 0, false},
     {Op::kSelect, 0, 0, false},
     {Op::kVersion, 0, 0, false},
@@ -61,6 +61,8 @@ inline constexpr std::array<OpGrammar, 35> kOpGrammar = {{
     {Op::kFirmware, 1, 5, false},  // sub-command [PIN]
     {Op::kSam, 1, kMaxDataBytes, false},
     {Op::kKeyTable, 0, kMaxDataBytes, false},
+    {Op::kReadData, 1, 1, false},
+    {Op::kWriteData, 2, 17, false},  // block, then up to 16 bytes
 }};
 
 constexpr const OpGrammar& GrammarOf(Op op) {

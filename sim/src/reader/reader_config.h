@@ -25,6 +25,8 @@ struct ReaderConfig {
   // empty: the version stays as it was.
   std::string updatedVersion;
   int index = 0;  // position on the line, which makes its device ID unique
+  // The reader sends the UID of a card that enters its field by itself.
+  bool reportUid = false;
 };
 
 // Line settings a reader answers at.

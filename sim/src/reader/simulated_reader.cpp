@@ -68,7 +68,8 @@ SimulatedReader::SimulatedReader(const ReaderConfig& config, Scheduler& schedule
       config_(config),
       firmware_(config.bootloaderFrames),
       ascii_(config.family->commands) {
-  const int row = catalogue::FamilyRowForVersion(family_->versionText);
+  const int row = catalogue::FamilyRowForVersion(family_->registerLayout.empty() ? family_->versionText
+                                                                                : family_->registerLayout);
   if (row != catalogue::kRowUnknown) {
     registers_.emplace(row, DeviceId(*family_, config.index));
     registers_->Write(*registers_->RegisterNamed("Station ID"), config.station);
@@ -80,6 +81,7 @@ SimulatedReader::SimulatedReader(const ReaderConfig& config, Scheduler& schedule
     registers_->SetFlag(*registers_->FlagBitNamed("Protocol"), binary);
     if (config.autoStart) registers_->SetFlag(*registers_->FlagBitNamed("Auto Start"), *config.autoStart);
   }
+  if (config.reportUid) field_.OnArrival([this] { ReportUid(); });
   PowerUp();
 }
 
@@ -189,6 +191,7 @@ void SimulatedReader::Execute(const DecodedCommand& command) {
         Answer(command, {Reply::Text(version_)});
       }
       AutoStart();
+      if (config_.reportUid) ReportUid();
       break;
   }
 }
@@ -199,7 +202,10 @@ SimulatedReader::Replies SimulatedReader::Run(const DecodedCommand& command) {
   if (family_->bootloader && active_.Binary() && (!command.command || command.malformed)) {
     return FirmwareFrame(command);
   }
-  if (!command.command || command.malformed) return {Reply::Unknown()};
+  if (!command.command || command.malformed) {
+    if (active_.Binary() && !family_->answersUnknownFrames) return {};
+    return {Reply::Unknown()};
+  }
   if (const CardField::Handler handler = CardField::HandlerOf(command.command->op)) {
     return {(field_.*handler)(command)};
   }
@@ -215,7 +221,24 @@ void SimulatedReader::Answer(const DecodedCommand& command, const Replies& repli
 }
 
 void SimulatedReader::Send(const Reply& reply) {
-  line_.Transmit(reply.Encode(active_.Binary(), active_.statusByte), active_.baudRate);
+  std::vector<uint8_t> bytes = reply.Encode(active_.Binary(), active_.statusByte);
+  if (family_->lineEndLfCr && !active_.Binary()) EndLineWithLfCr(reply, bytes);
+  line_.Transmit(bytes, active_.baudRate);
+}
+
+// Firmware of this kind ends its lines with LF CR, and its "?" has no line end.
+void SimulatedReader::EndLineWithLfCr(const Reply& reply, std::vector<uint8_t>& bytes) {
+  bytes.resize(bytes.size() - 2);
+  if (reply.kind == Reply::Kind::kError && reply.bytes == std::vector<uint8_t>{'?'}) return;
+  bytes.push_back('\n');
+  bytes.push_back('\r');
+}
+
+// A reader set to report cards sends the UID of a card that enters its
+// field (and of the card it finds after a reset) by itself.
+void SimulatedReader::ReportUid() {
+  if (streaming_) return;
+  if (const auto uid = field_.ReachableUid()) Send(Reply::HexData(*uid));
 }
 
 std::string SimulatedReader::TakeHistory() {

@@ -65,6 +65,8 @@ class SimulatedReader {
   Replies Run(const DecodedCommand& command);
   void Answer(const DecodedCommand& command, const Replies& replies);
   void Send(const Reply& reply);
+  static void EndLineWithLfCr(const Reply& reply, std::vector<uint8_t>& bytes);
+  void ReportUid();
   void RestartDecoders();
   void ApplyStoredSettings();
   CommSettings StoredSettings() const;
