@@ -5,6 +5,7 @@
 
 #include "quillon/com/module_lock.h"
 #include "quillon/com/type_library.h"
+#include "card_error_codes.h"
 #include "quillon_type_library.h"
 
 namespace quillon {
@@ -34,24 +35,6 @@ constexpr std::array<DispatchMember, 5> kMembers{{
     {"isActive", kDispidIsActive, MemberKind::kMethod, {}, VT_BOOL},
     {"getStatus", kDispidGetStatus, MemberKind::kMethod, {}, VT_I4},
 }};
-
-struct ReplyLetter {
-  char letter;
-  int code;
-};
-
-// The reader's one-letter error replies.
-constexpr std::array<ReplyLetter, 5> kReplyLetters{{
-    {'F', kErrorReplyF}, {'N', kErrorReplyN}, {'O', kErrorReplyO}, {'R', kErrorReplyR}, {'X', kErrorReplyX},
-}};
-
-int ErrorCodeOf(const std::string& reply, int defaultCode) {
-  if (reply.empty()) return defaultCode;
-  for (const ReplyLetter& entry : kReplyLetters) {
-    if (reply.front() == entry.letter) return entry.code;
-  }
-  return defaultCode;
-}
 
 std::string BlockText(int block) {
   char text[4];

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
 
 #include "com_object.h"
 #include "event_sink.h"
@@ -41,7 +42,8 @@ constexpr const char* kPrelude = R"JS(
       if (target === undefined) throw new TypeError('WScript.ConnectObject: not an ActiveXObject');
       host.connectObject(target, String(prefix));
     },
-    Arguments: argumentAt
+    Arguments: argumentAt,
+    StdIn: { ReadLine: function () { return host.readLine(); } }
   };
   return { ActiveXObject: ActiveXObject, WScript: WScript };
 })
@@ -125,6 +127,13 @@ void CScriptHost::sleep(double ms) {
 }
 
 void CScriptHost::quit(int code) { Stop(code); }
+
+// Blocks without running the event loop, as reading the console does.
+QString CScriptHost::readLine() {
+  std::string line;
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) line += static_cast<char>(c);
+  return QString::fromStdString(line);
+}
 
 void CScriptHost::Stop(int code) {
   if (!stopped_) exitCode_ = code;

@@ -1,7 +1,8 @@
 // The script host: runs one JavaScript file in QJSEngine with the Windows
 // script host's conventions: ActiveXObject creates registered components,
 // WScript.Echo, Sleep (the event loop runs meanwhile), Quit,
-// ConnectObject (events call prefix + event name) and Arguments.
+// ConnectObject (events call prefix + event name), Arguments and
+// StdIn.ReadLine.
 #pragma once
 
 #include <QEventLoop>
@@ -32,6 +33,7 @@ class CScriptHost final : public QObject {
   Q_INVOKABLE void echo(const QString& text);
   Q_INVOKABLE void sleep(double ms);
   Q_INVOKABLE void quit(int code);
+  Q_INVOKABLE QString readLine();
   Q_INVOKABLE void connectObject(const QJSValue& object, const QString& prefix);
 
  private:
