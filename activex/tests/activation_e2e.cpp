@@ -43,7 +43,7 @@ WScript.Echo("status " + q.getStatus());
   if (led.empty()) {
     EXPECT_EQ(history.find(" dr"), std::string::npos) << history;
   } else {
-    EXPECT_TRUE(history.ends_with(" " + led)) << history;
+    EXPECT_TRUE(history.ends_with(" " + led)) << "[" << history << "]";
   }
 }
 

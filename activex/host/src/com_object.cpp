@@ -53,16 +53,16 @@ void ComObject::ThrowFailure(const QString& name, HRESULT hr) {
   engine_.throwError(QJSValue::GenericError, QStringLiteral("%1: %2").arg(name, DescribeHresult(hr)));
 }
 
-bool ComObject::isProperty(const QString& name) {
+QString ComObject::memberKind(const QString& name) {
   const std::string text = name.toStdString();
   const char* names[] = {text.c_str()};
   DISPID id = DISPID_UNKNOWN;
   if (const HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, kLocaleEnglishUs, &id); FAILED(hr)) {
-    ThrowFailure(name, hr);
-    return false;
+    return QStringLiteral("!%1: %2").arg(name, DescribeHresult(hr));
   }
+  const QString method = QStringLiteral("method");
   ITypeInfo* typeInfo = nullptr;
-  if (FAILED(dispatch_->GetTypeInfo(0, kLocaleEnglishUs, &typeInfo))) return false;
+  if (FAILED(dispatch_->GetTypeInfo(0, kLocaleEnglishUs, &typeInfo))) return method;
   bool property = false;
   TYPEATTR attributes;
   typeInfo->GetTypeAttr(&attributes);
@@ -73,7 +73,7 @@ bool ComObject::isProperty(const QString& name) {
     }
   }
   typeInfo->Release();
-  return property;
+  return property ? QStringLiteral("property") : method;
 }
 
 QJSValue ComObject::get(const QString& name) {

@@ -21,9 +21,10 @@ class ComObject final : public QObject {
 
   IDispatch* Dispatch() const { return dispatch_; }
 
-  // True when the type information describes the member as a property;
-  // members it does not describe are methods. Throws for unknown names.
-  Q_INVOKABLE bool isProperty(const QString& name);
+  // "property" when the type information describes the member as one,
+  // "method" for the others; for an unknown name "!" and the message of
+  // the error the script throws.
+  Q_INVOKABLE QString memberKind(const QString& name);
   Q_INVOKABLE QJSValue get(const QString& name);
   Q_INVOKABLE void put(const QString& name, const QJSValue& value);
   Q_INVOKABLE QJSValue call(const QString& name, const QJSValue& arguments);

@@ -23,7 +23,11 @@ constexpr const char* kPrelude = R"JS(
       get(_, name) {
         if (name === '__quillonTarget') return target;
         if (typeof name !== 'string') return undefined;
-        if (target.isProperty(name)) return target.get(name);
+        const kind = target.memberKind(name);
+        // A throw inside this trap does not reach the script in this engine,
+        // so an unknown member is a function that throws when it is called.
+        if (kind.charAt(0) === '!') return function () { throw new Error(kind.substring(1)); };
+        if (kind === 'property') return target.get(name);
         return function () { return target.call(name, Array.prototype.slice.call(arguments)); };
       },
       set(_, name, value) { target.put(String(name), value); return true; }

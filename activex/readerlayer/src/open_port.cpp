@@ -37,9 +37,13 @@ bool AsciiProbeAnswered(CommChannel& channel) {
 }
 
 // Collects replies in short steps until `deadline`; the first one, if any.
+// In the ASCII protocol a reply of a firmware that ends its lines with
+// LF CR is taken from the gathered bytes.
 std::optional<std::vector<uint8_t>> CollectUntil(CommChannel& channel, CommChannel::Clock::time_point deadline) {
   while (CommChannel::Clock::now() < deadline) {
     if (auto reply = channel.Receive(kCollectStepMs)) return reply;
+    if (!channel.Ascii()) continue;
+    if (auto reply = channel.TakeLfCrReply()) return reply;
   }
   return std::nullopt;
 }
