@@ -216,3 +216,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace quillontest
+
+namespace quillontest {
+namespace {
+
+TEST_F(CardCycleTest, AReaderUnpluggedMidCycleGivesAnErrorAndTheControlCarriesOnWhenItIsBack) {
+  const std::string link = environment.ConfigHome() + "/reader";
+  auto first = std::make_unique<simtest::SimProcess>(
+      std::vector<std::string>{"--link", link, "--reader", kNormisReporting, "--no-card"});
+  first->control(std::string("card present memtag4 uid=") + kUid);
+  environment.MapPorts({{5, link}});
+  auto host = environment.StartScript(kScriptPrelude + R"JS(
+q.CommPort = 5;
+q.setReaderActive(1);
+waitFor(function () { return delivered == 1; });
+WScript.Echo("read");
+WScript.StdIn.ReadLine();
+q.execCommand("read", "");
+waitFor(function () { return delivered == 2; });
+WScript.Echo("status " + q.getStatus());
+)JS");
+  ASSERT_EQ(host->LinesThrough("read").back(), "read");
+  first->control("hangup");
+  first.reset();
+  simtest::SimProcess second({"--link", link, "--reader", kNormisReporting, "--no-card"});
+  second.control("card present memtag4 uid=E0040150AAAAAAAA");
+  host->WriteLine("unplugged");
+  EXPECT_EQ(host->Wait(), 0) << host->Errors();
+  EXPECT_EQ(host->RestOfOutput(),
+            (std::vector<std::string>{"event CrdState 4", "event CrdError 9", "event CrdState 5", "event CrdState 4",
+                                      "event CrdReady 000000000000000000000000000000000000000000000000", "status 6"}));
+}
+
+}  // namespace
+}  // namespace quillontest

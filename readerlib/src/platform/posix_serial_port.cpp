@@ -204,14 +204,21 @@ int PosixSerialPort::Read(uint8_t* buffer, int maxCount, const ReadTimeouts& tim
   // Bytes already waiting are taken without a poll; a quiet line is waited
   // for, and the wait also notices a line that hung up.
   int count = 0;
+  bool reportedReadable = false;
   while (count < maxCount) {
     const int n = ReadAvailable(buffer + count, maxCount - count);
     if (n < 0) break;
+    // Readable but nothing to read: the other side hung up (end of file).
+    if (n == 0 && reportedReadable) {
+      Fail(EIO);
+      break;
+    }
     count += n;
     if (count == maxCount) break;
     const int left = MillisecondsUntil(deadline);
     const int wait = count == 0 ? left : std::min<int>(left, static_cast<int>(timeouts.intervalMs));
     if (!WaitReadable(wait)) break;
+    reportedReadable = true;
   }
   return count;
 }
