@@ -11,6 +11,8 @@ const char* const kCliUsage =
     "       tagwright-cli --port P [options] exec LINE...\n"
     "       tagwright-cli --port P [options] desfire N HEXINPUT\n"
     "       tagwright-cli --port P [options] firmware FILE.efw --password TEXT [--eeprom] [--pin PIN]\n"
+    "       tagwright-cli atr HEX...\n"
+    "       tagwright-cli des [--key HEX] [--iv HEX] [--ecb] [--desfire] encrypt|decrypt DATA\n"
     "\n"
     "P is a comN alias or a /dev/ path. Without --baud the baud rate and the\n"
     "protocol are detected.\n"
@@ -30,18 +32,34 @@ const char* const kCliUsage =
     "\n"
     "desfire prints an optional result marker (? T R C F X O D S) and the data as hex pairs.\n"
     "\n"
+    "atr decodes an ATR (the arguments joined with blanks) as the ATR Parser window does,\n"
+    "one result line per output line, followed by the known cards of the system's list\n"
+    "(/usr/share/pcsc/smartcard_list.txt, or the file named by $TAGWRIGHT_ATR_LIST).\n"
+    "des encrypts or decrypts DATA as the Encryption Tool does: DES with a 16-digit key,\n"
+    "two-key triple DES with a 32-digit key (default: zero key), CBC with --iv (default:\n"
+    "zero IV) unless --ecb, --desfire for the DESFire variant. Key and IV are padded on\n"
+    "the left with zeros, the data on the right to whole 8-byte blocks.\n"
+    "\n"
     "exit status: 0 ok, 1 usage or input error, 2 device, reader or update failure,\n"
-    "             3 no reply, 4 the card, SAM or engine reported a failure (desfire)\n";
+    "             3 no reply, 4 the card, SAM or engine reported a failure (desfire)\n"
+    "             or the ATR holds an error (atr)\n";
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, CliCommand>, 5> kCommands{{
+constexpr std::array<std::pair<std::string_view, CliCommand>, 7> kCommands{{
     {"ports", CliCommand::kPorts},
     {"info", CliCommand::kInfo},
     {"exec", CliCommand::kExec},
     {"desfire", CliCommand::kDesfire},
     {"firmware", CliCommand::kFirmware},
+    {"atr", CliCommand::kAtr},
+    {"des", CliCommand::kDes},
 }};
+
+// Commands that work without a reader.
+bool NeedsPort(CliCommand command) {
+  return command != CliCommand::kPorts && command != CliCommand::kAtr && command != CliCommand::kDes;
+}
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
@@ -86,7 +104,9 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
   while (!reader.Done()) {
     const std::string_view argument = reader.Next();
     const std::string_view name = OptionName(argument);
-    if (options.command != CliCommand::kNone && (name.size() < 2 || name.substr(0, 2) != "--")) {
+    // des reads its own options.
+    if (options.command == CliCommand::kDes ||
+        (options.command != CliCommand::kNone && (name.size() < 2 || name.substr(0, 2) != "--"))) {
       options.arguments.emplace_back(argument);
       continue;
     }
@@ -145,7 +165,7 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
   if (options.command == CliCommand::kNone) return fail("no command given");
   if (protocol && !baud) return fail("--protocol needs --baud");
   if (baud) options.manualSettings = ReaderPortSettings{*baud, protocol.value_or(kProtocolAscii)};
-  if (options.command != CliCommand::kPorts && options.port.empty()) return fail("--port is missing");
+  if (NeedsPort(options.command) && options.port.empty()) return fail("--port is missing");
   if (options.command == CliCommand::kExec && options.arguments.empty()) return fail("exec needs at least one line");
   if (options.command == CliCommand::kDesfire && options.arguments.size() != 2) {
     return fail("desfire needs a command number and the input in hex");

@@ -10,7 +10,7 @@
 
 #include <readerlib/reader.h>
 
-enum class CliCommand { kNone, kPorts, kInfo, kExec, kDesfire, kFirmware };
+enum class CliCommand { kNone, kPorts, kInfo, kExec, kDesfire, kFirmware, kAtr, kDes };
 
 struct CliOptions {
   CliCommand command = CliCommand::kNone;

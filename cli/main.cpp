@@ -1,7 +1,9 @@
 // tagwright-cli: the terminal language of Tagwright without a window.
 //
 // Exit statuses: exit_status.h.
+#include "atr_command.h"
 #include "cli_options.h"
+#include "des_command.h"
 #include "desfire_command.h"
 #include "exit_status.h"
 #include "firmware_command.h"
@@ -125,6 +127,8 @@ ExitStatus Run(const CliParse& parse) {
     return ExitStatus::kUsage;
   }
   if (parse.options.command == CliCommand::kPorts) return ListPorts();
+  if (parse.options.command == CliCommand::kAtr) return RunAtrCommand(parse.options.arguments, std::cout, std::cerr);
+  if (parse.options.command == CliCommand::kDes) return RunDesCommand(parse.options.arguments, std::cout, std::cerr);
   return RunWithReader(parse.options);
 }
 
