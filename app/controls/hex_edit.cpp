@@ -54,7 +54,7 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  if (text.size() == 1 && IsHexDigit(text.at(0))) {
+  if (text.size() == 1 && (IsHexDigit(text.at(0)) || (m_blanksAllowed && text.at(0) == QLatin1Char(' ')))) {
     insert(text.toUpper());
     return;
   }
@@ -63,7 +63,7 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void CHexEdit::FilterText() {
-  const FilteredHexText filtered = FilterHexText(text(), cursorPosition());
+  const FilteredHexText filtered = FilterHexText(text(), cursorPosition(), m_blanksAllowed);
   if (!filtered.changed) return;
   setText(filtered.text);
   setCursorPosition(filtered.caret);

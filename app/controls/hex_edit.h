@@ -11,10 +11,16 @@ class CHexEdit : public QLineEdit {
  public:
   explicit CHexEdit(QWidget* parent = nullptr);
 
+  // Lets blanks through as well, for fields that hold bytes separated by
+  // blanks (the ATR).
+  void SetBlanksAllowed(bool allowed) { m_blanksAllowed = allowed; }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Brings the text back to hexadecimal digits after a paste or drop.
   void FilterText();
+
+  bool m_blanksAllowed = false;
 };

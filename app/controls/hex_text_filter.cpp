@@ -10,12 +10,12 @@ bool IsUpperHexDigit(QChar c) {
 
 }  // namespace
 
-FilteredHexText FilterHexText(const QString& text, int caret) {
+FilteredHexText FilterHexText(const QString& text, int caret, bool keepBlanks) {
   FilteredHexText result;
   const QString upper = text.toUpper();
   int removed = 0;
   for (QChar c : upper) {
-    if (IsUpperHexDigit(c)) {
+    if (IsUpperHexDigit(c) || (keepBlanks && c == QLatin1Char(' '))) {
       result.text += c;
     } else {
       ++removed;

@@ -10,6 +10,6 @@ struct FilteredHexText {
 };
 
 // Keeps only '0'-'9' and 'A'-'F' (lower-case letters are taken in upper
-// case, as the field shows them). For every character removed the caret
-// moves one place to the left, never below 0.
-FilteredHexText FilterHexText(const QString& text, int caret);
+// case, as the field shows them), and blanks with `keepBlanks`. For every
+// character removed the caret moves one place to the left, never below 0.
+FilteredHexText FilterHexText(const QString& text, int caret, bool keepBlanks = false);

@@ -30,6 +30,8 @@
 #include "shell/version_info.h"
 #include "shell/view_base.h"
 #include "terminal/dialog_terminal.h"
+#include "tools/atr_parser.h"
+#include "tools/des_tool.h"
 
 namespace {
 
@@ -182,9 +184,6 @@ void CMainFrame::CreateActions() {
     Action(command)->setCheckable(true);
   }
   Action(Command::Terminal)->setChecked(true);
-  // The encryption tool and the ATR parser arrive with their own features.
-  Action(Command::EncryptionTool)->setEnabled(false);
-  Action(Command::AtrParser)->setEnabled(false);
 }
 
 void CMainFrame::CreateMenus() {
@@ -442,6 +441,17 @@ void CMainFrame::SetRegisterNow() {
 }
 
 // --- Windows and help ------------------------------------------------------
+
+void CMainFrame::ConnectToolWindows(CDESTool& desTool, CATRParser& atrParser) {
+  const std::pair<Command, QWidget*> tools[] = {{Command::EncryptionTool, &desTool}, {Command::AtrParser, &atrParser}};
+  for (const auto& [command, window] : tools) {
+    QAction* action = Action(command);
+    connect(action, &QAction::triggered, window, [window] { window->setVisible(!window->isVisible()); });
+    action->setChecked(window->isVisible());
+  }
+  connect(&desTool, &CDESTool::visibilityChanged, Action(Command::EncryptionTool), &QAction::setChecked);
+  connect(&atrParser, &CATRParser::visibilityChanged, Action(Command::AtrParser), &QAction::setChecked);
+}
 
 void CMainFrame::ToggleTerminal() {
   CDialogTerminal& terminal = m_view->Terminal();

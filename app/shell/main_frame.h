@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class CATRParser;
+class CDESTool;
 class CReaderConfigApp;
 class CReaderConfigDoc;
 class CReaderConfigView;
@@ -54,6 +56,10 @@ class CMainFrame : public QMainWindow {
   QComboBox& DeviceList() const { return *m_deviceList; }
   // The manual's window; null until help is first asked for.
   CManualViewer* ManualViewer() const { return m_manualViewer; }
+
+  // The Encryption Tool and ATR Parser commands show and hide these windows;
+  // their check marks follow the windows' visibility.
+  void ConnectToolWindows(CDESTool& desTool, CATRParser& atrParser);
 
   // Evaluates every enable and check rule against the current state.
   void UpdateCommandStates();

@@ -13,6 +13,8 @@
 #include "shell/version_info.h"
 #include "shell/window_snapper.h"
 #include "terminal/dialog_terminal.h"
+#include "tools/atr_parser.h"
+#include "tools/des_tool.h"
 #include "core/terminal/macro_file.h"
 
 namespace {
@@ -44,6 +46,11 @@ bool CReaderConfigApp::InitInstance() {
   // A tool window of the view, created hidden; the register page shows it.
   m_editRegister = new CEditRegister(m_connection, m_mainView);
   connect(m_mainView, &CReaderConfigView::connectionToggled, m_editRegister, &CEditRegister::UpdateAfterConnection);
+  // Tool windows of the view as well, created hidden; the main window's
+  // commands show and hide them.
+  m_desTool = new CDESTool(m_mainView);
+  m_atrParser = new CATRParser(m_mainView);
+  m_mainFrame->ConnectToolWindows(*m_desTool, *m_atrParser);
   SetUpSnapping();
   PlaceWindows();
   m_mainFrame->setWindowTitle(MainWindowTitle());
@@ -68,10 +75,22 @@ void CReaderConfigApp::SetUpSnapping() {
   m_terminalSnapper = new WindowSnapper(terminal);
   m_serialToolsSnapper = new WindowSnapper(serialTools);
   m_editRegisterSnapper = new WindowSnapper(m_editRegister);
-  m_mainSnapper->SetTargets({{terminal, false}, {m_editRegister, false}});
-  m_terminalSnapper->SetTargets({{main, true}, {m_editRegister, false}, {serialTools, false}});
-  m_serialToolsSnapper->SetTargets({{main, true}, {terminal, false}, {m_editRegister, false}});
-  m_editRegisterSnapper->SetTargets({{main, true}, {terminal, false}, {serialTools, false}});
+  m_desToolSnapper = new WindowSnapper(m_desTool);
+  m_atrParserSnapper = new WindowSnapper(m_atrParser);
+  m_mainSnapper->SetTargets({{terminal, false}, {m_desTool, false}, {m_editRegister, false}});
+  m_terminalSnapper->SetTargets({{main, true},
+                                 {m_desTool, false},
+                                 {m_editRegister, false},
+                                 {serialTools, false},
+                                 {m_atrParser, false}});
+  m_serialToolsSnapper->SetTargets(
+      {{main, true}, {terminal, false}, {m_editRegister, false}, {m_desTool, false}, {m_atrParser, false}});
+  m_editRegisterSnapper->SetTargets(
+      {{main, true}, {terminal, false}, {m_desTool, false}, {serialTools, false}, {m_atrParser, false}});
+  m_desToolSnapper->SetTargets(
+      {{main, true}, {terminal, false}, {m_editRegister, false}, {serialTools, false}, {m_atrParser, false}});
+  m_atrParserSnapper->SetTargets(
+      {{main, true}, {terminal, false}, {m_editRegister, false}, {m_desTool, false}, {serialTools, false}});
 }
 
 void CReaderConfigApp::PlaceWindows() {
@@ -79,7 +98,7 @@ void CReaderConfigApp::PlaceWindows() {
   // The platform windows exist before the measuring starts, so that frame
   // geometries include the window frames where the platform knows them.
   for (QWidget* window : std::initializer_list<QWidget*>{main, &m_mainView->Terminal(), &m_mainView->SerialTools(),
-                                                         m_editRegister}) {
+                                                         m_editRegister, m_desTool}) {
     window->ensurePolished();
     if (window->layout()) window->layout()->activate();
     window->winId();
@@ -102,4 +121,7 @@ void CReaderConfigApp::PlaceWindows() {
 
   m_editRegister->adjustSize();
   m_editRegisterSnapper->Place(QPoint(frame.left() + frame.width(), frame.top()));
+
+  m_desTool->adjustSize();
+  m_desToolSnapper->Place(QPoint(frame.left() + frame.width(), frame.top() + m_editRegister->frameGeometry().height()));
 }

@@ -11,6 +11,8 @@
 
 #include "connection/connection_manager.h"
 
+class CATRParser;
+class CDESTool;
 class CEditRegister;
 class CMainFrame;
 class CReaderConfigView;
@@ -38,6 +40,9 @@ class CReaderConfigApp : public QObject {
   CReaderConfigView* MainView() const { return m_mainView; }
   // The edit register window; exists once the main window does.
   CEditRegister& EditRegister() const { return *m_editRegister; }
+  // The encryption tool and the ATR parser; exist once the main window does.
+  CDESTool& DesTool() const { return *m_desTool; }
+  CATRParser& AtrParser() const { return *m_atrParser; }
 
   // Which input of the register page has the focus: kind 1 a register
   // value, 0 a flag bit; index -1 none.
@@ -54,10 +59,14 @@ class CReaderConfigApp : public QObject {
   std::unique_ptr<CMainFrame> m_mainFrame;
   CReaderConfigView* m_mainView = nullptr;
   CEditRegister* m_editRegister = nullptr;
+  CDESTool* m_desTool = nullptr;
+  CATRParser* m_atrParser = nullptr;
   WindowSnapper* m_mainSnapper = nullptr;
   WindowSnapper* m_terminalSnapper = nullptr;
   WindowSnapper* m_serialToolsSnapper = nullptr;
   WindowSnapper* m_editRegisterSnapper = nullptr;
+  WindowSnapper* m_desToolSnapper = nullptr;
+  WindowSnapper* m_atrParserSnapper = nullptr;
   uint8_t m_focusedRegisterKind = 1;
   int m_focusedRegisterIndex = -1;
 };

@@ -17,8 +17,6 @@ constexpr std::array<QRgb, 6> kPalette = {
     qRgb(0, 0, 128),      // navy
 };
 
-QColor ColourOf(uint8_t index) { return QColor(index < kPalette.size() ? kPalette[index] : kPalette[0]); }
-
 // Display modes of a byte reply, chosen by bits 1-2 of the status byte.
 enum class ByteMode { Hex = 0, LetterThenHex = 1, Text = 2 };
 
@@ -67,13 +65,19 @@ ByteDisplay DisplayBytes(const uint8_t* bytes, int length, uint8_t statusByte) {
 
 }  // namespace
 
-TerminalLog::TerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
-  m_pane.setReadOnly(true);
-  m_pane.setUndoRedoEnabled(false);
+QColor LogColour(uint8_t index) { return QColor(index < kPalette.size() ? kPalette[index] : kPalette[0]); }
+
+QFont LogFont() {
   QFont font;
   font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
   font.setPointSize(8);
-  m_pane.setFont(font);
+  return font;
+}
+
+TerminalLog::TerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
+  m_pane.setReadOnly(true);
+  m_pane.setUndoRedoEnabled(false);
+  m_pane.setFont(LogFont());
 }
 
 void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte) {
@@ -105,7 +109,7 @@ void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t c
 void TerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagraph) {
   if (colour == kColourNone) return;
   QTextCharFormat format;
-  format.setForeground(ColourOf(colour));
+  format.setForeground(LogColour(colour));
   // A line break inside the text starts a new line of the log.
   const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {

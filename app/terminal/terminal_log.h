@@ -5,6 +5,8 @@
 // rebuilt, so the cost of a print does not grow with the length of the log.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -22,6 +24,11 @@ inline constexpr uint8_t kColourRed = 3;     // errors and warnings
 inline constexpr uint8_t kColourGreen = 4;   // remarks
 inline constexpr uint8_t kColourNavy = 5;    // status byte, text column of a byte display
 inline constexpr uint8_t kColourNone = 255;  // appends nothing
+
+// The colour of an index; any other index than the six above is black.
+QColor LogColour(uint8_t index);
+// Tahoma 8 point, or the nearest the system has.
+QFont LogFont();
 
 // No status byte: the reply has none, or the connection does not carry one.
 inline constexpr uint8_t kNoStatusByte = 255;
