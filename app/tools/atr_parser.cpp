@@ -1,5 +1,6 @@
 #include "tools/atr_parser.h"
 
+#include <QLayout>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
@@ -34,6 +35,8 @@ QTextCharFormat FormatOf(atr::LineKind kind) {
 
 CATRParser::CATRParser(QWidget* parent) : QWidget(parent, Qt::Tool), m_ui(std::make_unique<Ui::CATRParser>()) {
   m_ui->setupUi(this);
+  // The window may be made as small as the user likes.
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
   m_ui->atrField->SetBlanksAllowed(true);
   m_ui->resultView->setFont(LogFont());
   connect(m_ui->parseButton, &QPushButton::clicked, this, &CATRParser::Parse);

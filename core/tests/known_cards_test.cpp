@@ -50,6 +50,18 @@ TEST(AtrPattern, FixedLengthOnlyWithoutRepetition) {
   EXPECT_FALSE(AtrPattern::Compile("3B (00|01)")->FixedLength());
 }
 
+TEST(AtrPattern, RegularExpressionsSkipTextsLongerThanAnyAtr) {
+  const auto pattern = AtrPattern::Compile("(3B|3F)( ..)*");
+  ASSERT_TRUE(pattern.has_value());
+  std::string atr = "3B";
+  for (int i = 0; i < 32; ++i) atr += " 00";
+  EXPECT_TRUE(pattern->Matches(atr));
+  atr += " 00";
+  EXPECT_FALSE(pattern->Matches(atr));
+  // The compiled patterns have no such limit.
+  EXPECT_TRUE(AtrPattern::Compile("3B.*")->Matches(atr + std::string(30000, ' ')));
+}
+
 TEST(AtrPattern, RejectsInvalidExpressions) {
   EXPECT_FALSE(AtrPattern::Compile("3B (00"));
   EXPECT_FALSE(AtrPattern::Compile("*3B"));

@@ -86,7 +86,11 @@ std::optional<std::size_t> AtrPattern::FixedLength() const {
 }
 
 bool AtrPattern::Matches(std::string_view atrText) const {
-  if (m_fallback) return std::regex_match(atrText.begin(), atrText.end(), *m_fallback);
+  // std::regex recurses once per character: a text of thousands of bytes
+  // could exhaust the stack. No real ATR is longer than 33 bytes.
+  if (m_fallback) {
+    return atrText.size() <= kLongestAtrText && std::regex_match(atrText.begin(), atrText.end(), *m_fallback);
+  }
   return m_hasRepetition ? MatchesRepeated(atrText) : MatchesFixed(atrText);
 }
 

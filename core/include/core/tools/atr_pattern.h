@@ -21,12 +21,16 @@
 
 namespace atr {
 
+// The text of the longest ATR ISO/IEC 7816-3 allows: TS and 32 bytes.
+inline constexpr std::size_t kLongestAtrText = 33 * 3 - 1;
+
 class AtrPattern {
  public:
   // Compiles `pattern`; nullopt when it is no valid regular expression.
   static std::optional<AtrPattern> Compile(std::string_view pattern);
 
-  // Whether the pattern matches the whole of `atrText`.
+  // Whether the pattern matches the whole of `atrText`. Patterns that need
+  // std::regex match no text longer than kLongestAtrText.
   bool Matches(std::string_view atrText) const;
 
   // The length of every text the pattern can match, when it has one: the
