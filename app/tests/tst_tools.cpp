@@ -14,6 +14,7 @@
 #include "core/tools/atr_parser.h"
 #include "gui_test_support.h"
 #include "shell/main_frame.h"
+#include "register/edit_register.h"
 #include "shell/reader_config_app.h"
 #include "tools/atr_parser.h"
 #include "tools/des_tool.h"
@@ -63,6 +64,7 @@ class ToolsTest : public QObject {
   void cleanup();
   void commandsShowAndHideTheTools_data();
   void commandsShowAndHideTheTools();
+  void encryptionToolIsPlacedBelowTheEditRegisterWindow();
   void atrResultHasTheParsersLinesInColour();
   void atrKnownCardIsNamed();
   void atrFieldTakesDigitsAndBlanks();
@@ -121,6 +123,14 @@ void ToolsTest::commandsShowAndHideTheTools() {
   QVERIFY(action->isChecked());
   window->close();
   QVERIFY(!action->isChecked());
+}
+
+void ToolsTest::encryptionToolIsPlacedBelowTheEditRegisterWindow() {
+  const QRect frame = m_program->Frame().frameGeometry();
+  const QRect editRegister = m_program->App().EditRegister().frameGeometry();
+  const QRect tool = m_program->App().DesTool().frameGeometry();
+  QCOMPARE(tool.left(), frame.left() + frame.width());
+  QCOMPARE(tool.top(), frame.top() + editRegister.height());
 }
 
 void ToolsTest::atrResultHasTheParsersLinesInColour() {
