@@ -7,15 +7,23 @@
 
 const char* const kCliUsage =
     "usage: tagwright-cli ports\n"
+    "       tagwright-cli readers\n"
     "       tagwright-cli --port P [options] info\n"
     "       tagwright-cli --port P [options] exec LINE...\n"
     "       tagwright-cli --port P [options] desfire N HEXINPUT\n"
     "       tagwright-cli --port P [options] firmware FILE.efw --password TEXT [--eeprom] [--pin PIN]\n"
     "       tagwright-cli atr HEX...\n"
     "       tagwright-cli des [--key HEX] [--iv HEX] [--ecb] [--desfire] encrypt|decrypt DATA\n"
+    "       tagwright-cli --pcsc NAME [--macro-file F] info\n"
+    "       tagwright-cli --pcsc NAME [--macro-file F] exec APDU...\n"
     "\n"
     "P is a comN alias or a /dev/ path. Without --baud the baud rate and the\n"
     "protocol are detected.\n"
+    "\n"
+    "readers lists the PC/SC readers pcscd offers, one per line. --pcsc NAME opens\n"
+    "one of them: info prints reader=, device-id=, firmware=, rc632=yes|no, state=\n"
+    "and atr=; exec sends each APDU (hex, blanks allowed, remarks, quoted macros,\n"
+    "::sleep) and prints each response with SW1 SW2 as hex pairs.\n"
     "\n"
     "options:\n"
     "  --baud N                 open at this rate without detection\n"
@@ -41,13 +49,14 @@ const char* const kCliUsage =
     "the left with zeros, the data on the right to whole 8-byte blocks.\n"
     "\n"
     "exit status: 0 ok, 1 usage or input error, 2 device, reader or update failure,\n"
-    "             3 no reply, 4 the card, SAM or engine reported a failure (desfire)\n"
-    "             or the ATR holds an error (atr)\n";
+    "             3 no reply or a PC/SC error (exec), 4 the card, SAM or engine reported a
+    "             failure (desfire) or the ATR holds an error (atr)\n";
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, CliCommand>, 7> kCommands{{
+constexpr std::array<std::pair<std::string_view, CliCommand>, 8> kCommands{{
     {"ports", CliCommand::kPorts},
+    {"readers", CliCommand::kReaders},
     {"info", CliCommand::kInfo},
     {"exec", CliCommand::kExec},
     {"desfire", CliCommand::kDesfire},
@@ -58,7 +67,8 @@ constexpr std::array<std::pair<std::string_view, CliCommand>, 7> kCommands{{
 
 // Commands that work without a reader.
 bool NeedsPort(CliCommand command) {
-  return command != CliCommand::kPorts && command != CliCommand::kAtr && command != CliCommand::kDes;
+  return command != CliCommand::kPorts && command != CliCommand::kReaders && command != CliCommand::kAtr &&
+         command != CliCommand::kDes;
 }
 
 template <typename Number>
@@ -118,13 +128,15 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
       options.timing = true;
     } else if (name == "--eeprom") {
       options.eeprom = true;
-    } else if (name == "--port" || name == "--baud" || name == "--protocol" || name == "--station" ||
+    } else if (name == "--port" || name == "--pcsc" || name == "--baud" || name == "--protocol" || name == "--station" ||
                name == "--timeout" || name == "--macro-file" || name == "--password" || name == "--password-file" ||
                name == "--pin") {
       const auto value = reader.ValueOf(name, argument);
       if (!value) return fail(std::string(name) + " needs a value");
       if (name == "--port") {
         options.port = *value;
+      } else if (name == "--pcsc") {
+        options.pcscReader = *value;
       } else if (name == "--baud") {
         baud = ParseNumber<int32_t>(*value);
         if (!baud) return fail("--baud needs a number");
@@ -165,7 +177,15 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
   if (options.command == CliCommand::kNone) return fail("no command given");
   if (protocol && !baud) return fail("--protocol needs --baud");
   if (baud) options.manualSettings = ReaderPortSettings{*baud, protocol.value_or(kProtocolAscii)};
-  if (NeedsPort(options.command) && options.port.empty()) return fail("--port is missing");
+  const bool needsPort = NeedsPort(options.command);
+  if (!options.pcscReader.empty()) {
+    if (!options.port.empty()) return fail("--port and --pcsc exclude each other");
+    if (options.command != CliCommand::kInfo && options.command != CliCommand::kExec) {
+      return fail("--pcsc works with info and exec");
+    }
+  } else if (needsPort && options.port.empty()) {
+    return fail("--port is missing");
+  }
   if (options.command == CliCommand::kExec && options.arguments.empty()) return fail("exec needs at least one line");
   if (options.command == CliCommand::kDesfire && options.arguments.size() != 2) {
     return fail("desfire needs a command number and the input in hex");

@@ -10,12 +10,13 @@
 
 #include <readerlib/reader.h>
 
-enum class CliCommand { kNone, kPorts, kInfo, kExec, kDesfire, kFirmware, kAtr, kDes };
+enum class CliCommand { kNone, kPorts, kReaders, kInfo, kExec, kDesfire, kFirmware, kAtr, kDes };
 
 struct CliOptions {
   CliCommand command = CliCommand::kNone;
   bool help = false;
   std::string port;
+  std::string pcscReader;  // --pcsc: a PC/SC reader instead of a serial port
   std::optional<ReaderPortSettings> manualSettings;  // --baud (and --protocol): no detection
   std::optional<uint8_t> station;                    // --station: no station scan
   std::optional<int32_t> timeoutMs;

@@ -9,6 +9,7 @@
 #include "firmware_command.h"
 #include "line_printer.h"
 #include "open_reader.h"
+#include "pcsc_command.h"
 
 #include "core/run/line_engine.h"
 #include "core/run/serial_transmitter.h"
@@ -127,6 +128,8 @@ ExitStatus Run(const CliParse& parse) {
     return ExitStatus::kUsage;
   }
   if (parse.options.command == CliCommand::kPorts) return ListPorts();
+  if (parse.options.command == CliCommand::kReaders) return static_cast<ExitStatus>(ListPcscReaders(std::cout, std::cerr));
+  if (!parse.options.pcscReader.empty()) return static_cast<ExitStatus>(RunPcscCommand(parse.options, std::cout, std::cerr));
   if (parse.options.command == CliCommand::kAtr) return RunAtrCommand(parse.options.arguments, std::cout, std::cerr);
   if (parse.options.command == CliCommand::kDes) return RunDesCommand(parse.options.arguments, std::cout, std::cerr);
   return RunWithReader(parse.options);

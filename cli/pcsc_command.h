@@ -1,0 +1,12 @@
+// tagwright-cli's PC/SC commands: `readers`, and `info` and `exec` on the
+// PC/SC reader named by --pcsc, opened as the desktop program opens it.
+#pragma once
+
+#include <iosfwd>
+
+#include "cli_options.h"
+
+// The PC/SC readers, one per line.
+int ListPcscReaders(std::ostream& out, std::ostream& err);
+// `info` or `exec` with --pcsc.
+int RunPcscCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
