@@ -2,7 +2,16 @@
 # `make run`: starts a simulated Polyvant 1.1 reader with a Mifare card in the
 # field (replies take their time on the line, as on a real one), then
 # Tagwright with that reader in its device list.
+#
+# `run-demo.sh --pcsc [BUILD_DIR]`: starts a private pcscd with the simulated
+# PC/SC reader and a card with a small file system, then Tagwright with that
+# reader in its device list (without a display: tagwright-cli).
 set -euo pipefail
+
+if [ "${1:-}" = "--pcsc" ]; then
+  shift
+  exec "$(dirname "$0")/run-pcsc-demo.sh" "$@"
+fi
 
 build_dir=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)

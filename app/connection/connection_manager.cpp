@@ -46,7 +46,36 @@ void CConnectionManager::CloseSerial() {
   PublishSession();
 }
 
+std::optional<pcsc::PcscIdentity> CConnectionManager::OpenPcsc() {
+  switch (m_pcsc.Open(m_state.deviceName)) {
+    case pcsc::PcscChannel::OpenResult::kNoService:
+      Boxes().Error(QStringLiteral("Can not open communication device!"));
+      return std::nullopt;
+    case pcsc::PcscChannel::OpenResult::kReaderRefused:
+      Boxes().Error(QStringLiteral("Can not open reader!"));
+      return std::nullopt;
+    case pcsc::PcscChannel::OpenResult::kOk:
+      break;
+  }
+  m_state.readerOpen = true;
+  m_state.asciiProtocol = false;
+  const pcsc::PcscIdentity identity = m_pcsc.Identify();
+  m_state.familyIndex = identity.rc632Antennas ? 1 : 0;
+  return identity;
+}
+
+void CConnectionManager::ClosePcsc() {
+  m_pcsc.Close();
+  m_state.readerOpen = false;
+  m_state.familyIndex = 0;
+}
+
 void CConnectionManager::CloseAtExit() {
+  if (m_state.readerOpen && m_state.pcscMode) {
+    m_pcsc.CloseAtExit();
+    m_state.readerOpen = false;
+    return;
+  }
   if (!m_state.SerialReaderOpen()) return;
   m_session.CloseAtExit();
   PublishSession();

@@ -13,6 +13,7 @@
 
 #include "connection/connection_state.h"
 #include "core/connection/serial_open.h"
+#include "core/pcsc/pcsc_channel.h"
 #include "core/session/reader_session.h"
 
 class CConnectionManager {
@@ -44,8 +45,17 @@ class CConnectionManager {
   // Says goodbye to the reader ("x" or "reset"), waits for it to restart and
   // releases the model and the channel.
   void CloseSerial();
-  // Closing when the program ends: the same without the wait.
+  // Closing when the program ends: the same without the wait; a PC/SC
+  // reader is left with its card powered.
   void CloseAtExit();
+
+  // Opens the selected PC/SC reader in direct mode and identifies it. On
+  // failure an error box has been shown and the state is still closed.
+  std::optional<pcsc::PcscIdentity> OpenPcsc();
+  // Disconnects resetting the card.
+  void ClosePcsc();
+  // The PC/SC channel of the open PC/SC reader.
+  pcsc::PcscChannel& Pcsc() { return m_pcsc; }
 
   // Clears a continuous read and the channel's buffers.
   void ResetCommunication();
@@ -65,4 +75,5 @@ class CConnectionManager {
 
   session::ReaderSession m_session;
   ConnectionState m_state;
+  pcsc::PcscChannel m_pcsc;
 };

@@ -20,6 +20,7 @@
 #include "pages/view_operations.h"
 #include "pages/view_ticketing.h"
 #include "pages/view_wiegand.h"
+#include "pcsc/pcsc_status.h"
 #include "pcsc/view_7x40_rc632.h"
 #include "register/view_register.h"
 #include "shell/artwork.h"
@@ -73,8 +74,11 @@ CReaderConfigView::CReaderConfigView(CConnectionManager& connection, const std::
   m_terminal->SetSerialTools(m_serialTools);
   m_terminal->SetReopen([this] { Reopen(); });
   m_serialTools->SetReopen([this] { Reopen(); });
+  m_pcscState = new CPCSCStatus(connection.Pcsc(), this);
+  m_terminal->SetPcscChannel(connection.Pcsc());
 
   CreatePages();
+  Rc632Page().SetChannel(&connection.Pcsc());
   connect(m_ui->tabControl, &QTabWidget::currentChanged, this, &CReaderConfigView::currentPageChanged);
   m_terminal->TerminalRefreshCommands();
   m_terminal->TerminalStartPolling();
@@ -82,6 +86,7 @@ CReaderConfigView::CReaderConfigView(CConnectionManager& connection, const std::
 
 CReaderConfigView::~CReaderConfigView() {
   m_terminal->TerminalStopPolling();
+  m_pcscState->StopPolling();
   m_connection.CloseAtExit();
 }
 
@@ -101,6 +106,8 @@ CViewBase* CReaderConfigView::CurrentPage() const {
 
 CViewRegister& CReaderConfigView::RegisterPage() const { return *static_cast<CViewRegister*>(m_pages.front()); }
 
+CView7x40RC632& CReaderConfigView::Rc632Page() const { return *static_cast<CView7x40RC632*>(m_pages.back()); }
+
 void CReaderConfigView::InsertTab(uint32_t pageBit) {
   for (size_t i = 0; i < m_pages.size(); ++i) {
     if (m_pages[i]->PageBit() == pageBit) {
@@ -116,9 +123,13 @@ void CReaderConfigView::ToggleConnection() {
   const WaitCursor wait;
   m_terminal->TerminalStopPolling();
   m_connection.SetReceiveMode(kReceiveExchange);
-  // A PC/SC reader is opened by the PC/SC channel, which is not part of the
-  // program yet; its device-list entries can be chosen but not opened.
-  if (!m_connection.State().pcscMode) {
+  if (m_connection.State().pcscMode) {
+    if (m_connection.State().readerOpen) {
+      ClosePcsc();
+    } else {
+      OpenPcsc();
+    }
+  } else {
     if (m_connection.State().readerOpen) {
       m_serialTools->hide();
       m_connection.CloseSerial();
@@ -160,6 +171,23 @@ void CReaderConfigView::OpenSerial() {
   ShowIdentification(version, identification->deviceId);
 }
 
+void CReaderConfigView::OpenPcsc() {
+  const auto identity = m_connection.OpenPcsc();
+  if (!identity) return;
+  ShowIdentification(identity->firmware, identity->deviceId);
+  m_pcscState->show();
+  if (identity->rc632Antennas) Rc632Page().SetUpAntennas(*identity->rc632Antennas, 0);
+  const size_t row = static_cast<size_t>(pages::kPcscFirstRow + m_connection.State().familyIndex);
+  if (pages::kPageBitsOfFamily[row] & pages::kRc632) InsertTab(pages::kRc632);
+}
+
+void CReaderConfigView::ClosePcsc() {
+  m_pcscState->StopPolling();
+  m_pcscState->hide();
+  setFocus();
+  m_connection.ClosePcsc();
+}
+
 void CReaderConfigView::ShowIdentification(const std::string& version, const std::string& deviceId) {
   if (!version.empty() && version != "Unknown") {
     m_ui->firmwareLabel->setText(QStringLiteral("Firmware: ") + QString::fromLatin1(version.c_str()));
@@ -198,6 +226,7 @@ void CReaderConfigView::FinishToggle() {
   }
   m_terminal->TerminalRefreshCommands();
   m_serialTools->UpdateOptions();
+  m_pcscState->UpdateForConnection(m_connection.State());
   setFocus();
   RegisterPage().SetHasSettingsToApply(false);
   emit connectionToggled();

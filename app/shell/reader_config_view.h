@@ -14,6 +14,8 @@
 
 class CConnectionManager;
 class CDialogTerminal;
+class CPCSCStatus;
+class CView7x40RC632;
 class CSerialTools;
 class CViewBase;
 class CViewRegister;
@@ -37,6 +39,8 @@ class CReaderConfigView : public QWidget {
   const std::vector<CViewBase*>& Pages() const { return m_pages; }
   CDialogTerminal& Terminal() const { return *m_terminal; }
   CSerialTools& SerialTools() const { return *m_serialTools; }
+  CPCSCStatus& PcscState() const { return *m_pcscState; }
+  CView7x40RC632& Rc632Page() const;
 
   // Open / Close Reader (F5).
   void ToggleConnection();
@@ -64,6 +68,8 @@ class CReaderConfigView : public QWidget {
  private:
   void CreatePages();
   void OpenSerial();
+  void OpenPcsc();
+  void ClosePcsc();
   void InsertTab(uint32_t pageBit);
   void ShowIdentification(const std::string& version, const std::string& deviceId);
   void UpdatePages();
@@ -77,6 +83,7 @@ class CReaderConfigView : public QWidget {
   std::vector<CViewBase*> m_pages;
   CDialogTerminal* m_terminal;
   CSerialTools* m_serialTools;
+  CPCSCStatus* m_pcscState;
 
   bool m_autoDetect = true;
   ReaderPortSettings m_manualSettings;

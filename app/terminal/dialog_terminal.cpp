@@ -11,6 +11,8 @@
 
 #include "connection/connection_manager.h"
 #include "connection/serial_tools.h"
+#include "core/pcsc/pcsc_channel.h"
+#include "core/pcsc/pcsc_transmitter.h"
 #include "core/settings/settings_text.h"
 #include "core/settings/settings_writer.h"
 #include "shell/message_boxes.h"
@@ -76,6 +78,10 @@ CDialogTerminal::CDialogTerminal(const CConnectionManager& connection, const std
 }
 
 CDialogTerminal::~CDialogTerminal() { TerminalStopPolling(); }
+
+void CDialogTerminal::SetPcscChannel(pcsc::PcscChannel& channel) {
+  m_pcscTransmitter = std::make_unique<pcsc::PcscTransmitter>(channel);
+}
 
 void CDialogTerminal::ConnectControls() {
   connect(m_ui->sendButton, &QPushButton::clicked, this, &CDialogTerminal::SendLine);
@@ -156,8 +162,9 @@ void CDialogTerminal::TerminalExecute(const char* command, const void* data, int
 
 // A timed exchange shows its response time after the reply; an untimed one
 // warns before it when nothing came.
-run::Outcome CDialogTerminal::ShowExchange(const run::TerminalLine&, const run::Exchange& exchange, bool timed,
+run::Outcome CDialogTerminal::ShowExchange(const run::TerminalLine& line, const run::Exchange& exchange, bool timed,
                                            bool inRun) {
+  if (line.kind == run::LineKind::kApdu) return ShowApduExchange(exchange, timed);
   if (!timed && !exchange.Answered()) TerminalPrint(kNoAnswer, kColourRed);
   TakeStatusByte(exchange);
   PrintExchangeReply(exchange.reply);
@@ -288,6 +295,12 @@ void CDialogTerminal::TerminalRefreshCommands() {
   StopRunning();
 
   const ConnectionState& state = m_connection.State();
+  // Lines go to the reader that is open now.
+  if (state.pcscMode && m_pcscTransmitter) {
+    m_engine.SetTransmitter(*m_pcscTransmitter);
+  } else {
+    m_engine.SetTransmitter(m_transmitter);
+  }
   const auto supported = [reader = state.reader](const char* name) { return ReaderSupportsCommand(reader, name); };
   if (state.readerOpen) {
     for (std::string_view name : linesyntax::kTerminalCommandNames) {
@@ -327,7 +340,11 @@ void CDialogTerminal::PollTick() {
   // meanwhile must not run the macro a second time.
   if (m_inTick) return;
   m_inTick = true;
-  if (m_connection.State().SerialReaderOpen()) SerialTick();
+  const ConnectionState& state = m_connection.State();
+  if (state.SerialReaderOpen()) SerialTick();
+  // A PC/SC reader sends nothing unasked: the tick only runs loops and
+  // macros.
+  if (state.readerOpen && state.pcscMode) m_engine.Step();
   AdvanceLedHold();
   m_inTick = false;
   m_pollTimer.start();
@@ -339,6 +356,27 @@ void CDialogTerminal::SerialTick() {
     PrintTrace();
   }
   m_engine.Step();
+}
+
+// The response with SW1 SW2 as bytes, or the terminal's PC/SC message.
+run::Outcome CDialogTerminal::ShowApduExchange(const run::Exchange& exchange, bool timed) {
+  if (const char* error = pcsc::TransmitErrorText(static_cast<pcsc::Result>(exchange.transmitResult))) {
+    TerminalPrint(error, kColourRed);
+    return run::Outcome::kNoReply;
+  }
+  if (exchange.Answered()) {
+    TerminalPrint(exchange.reply.data(), static_cast<int>(exchange.reply.size()), true, kColourGrey);
+  } else {
+    TerminalPrint(pcsc::kNoDataWarning, kColourRed);
+  }
+  if (timed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(%0.2f ms)", static_cast<double>(exchange.responseMs));
+    TerminalPrint(text, kColourBlue);
+  }
+  ShowLed(LedState::Green);
+  m_ledHold = 0;
+  return run::Outcome::kDone;
 }
 
 void CDialogTerminal::TakeUnsolicitedReply() {

@@ -25,6 +25,11 @@
 class CConnectionManager;
 class CSerialTools;
 
+namespace pcsc {
+class PcscChannel;
+class PcscTransmitter;
+}  // namespace pcsc
+
 namespace settings {
 class SettingsSection;
 class SettingsWriter;
@@ -48,6 +53,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   ~CDialogTerminal() override;
 
   void SetSerialTools(CSerialTools* serialTools) { m_serialTools = serialTools; }
+  // The channel that carries APDU lines while a PC/SC reader is open.
+  void SetPcscChannel(pcsc::PcscChannel& channel);
   // Closes and opens the reader again ("x" or "reset" typed alone).
   void SetReopen(std::function<void()> reopen) { m_reopen = std::move(reopen); }
 
@@ -105,6 +112,7 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   void PrintTrace();
   void AdvanceLedHold();
 
+  run::Outcome ShowApduExchange(const run::Exchange& exchange, bool timed);
   void PrintExchangeReply(const std::string& reply);
   void TakeStatusByte(const run::Exchange& exchange);
   void ShowLed(LedState state);
@@ -138,6 +146,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   const std::string m_macroFilePath;
   macros::MacroTable m_macros;
   run::SerialTransmitter m_transmitter;
+  // APDU lines while a PC/SC reader is open.
+  std::unique_ptr<pcsc::PcscTransmitter> m_pcscTransmitter;
   run::LineEngine m_engine;
 
   uint8_t m_lastStatusByte = kNoStatusByte;
