@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "private_pcscd.h"
 #include "program_run.h"
@@ -72,6 +73,19 @@ TEST_F(CliPcsc, ExecPrintsEachResponse) {
   const ProgramRun run = Exec({"(select)00 A4 00 00 02 2F 00", "::sleep 10", "00B0000004", "80 10 00 00"});
   EXPECT_EQ(run.exitStatus, kExitOk) << run.err;
   EXPECT_EQ(run.out, "90 00\n54 61 67 77 90 00\n6D 00\n");
+}
+
+TEST_F(CliPcsc, ExecPowersACardThatPcscdPoweredDown) {
+  pcscd->Insert("files");
+  ASSERT_EQ(Cli({"--pcsc", pcscd->ReaderName(), "info"}).exitStatus, kExitOk);
+  // pcscd powers the card down once nobody uses it.
+  for (int i = 0; i < 300 && pcscd->Control("state").find("powered=no") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(pcscd->Control("state").find("powered=no"), std::string::npos);
+  const ProgramRun run = Exec({"FFCA000000"});
+  EXPECT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "04 A1 B2 C3 90 00\n");
 }
 
 TEST_F(CliPcsc, ExecRunsQuotedMacros) {

@@ -47,6 +47,10 @@ uint32_t StateNumberOf(DWORD mask) {
   return kUnknown;
 }
 
+bool CardMayBeUnpowered(Result result) {
+  return result == static_cast<Result>(SCARD_E_NOT_TRANSACTED) || result == static_cast<Result>(SCARD_E_NO_SMARTCARD);
+}
+
 const SCARD_IO_REQUEST* ProtocolControlInformation(uint32_t protocol) {
   if (protocol == SCARD_PROTOCOL_T0) return SCARD_PCI_T0;
   if (protocol == SCARD_PROTOCOL_T1) return SCARD_PCI_T1;
@@ -245,10 +249,30 @@ Result PcscChannel::Transmit(std::string_view apduHex, uint8_t* reply, uint32_t&
     return status.result == kRemovedCard ? kRemovedCard : kUnknownError;
   }
   const std::vector<uint8_t> apdu = ApduBytes(apduHex);
+  const uint32_t capacity = length;
+  Result result = TransmitInTransaction(status.protocol, apdu, reply, length);
+  // pcscd powers a card down when no program has used it for a moment and
+  // reports it as present all the same; a reconnect that leaves the card as
+  // it is does not power it again, and the APDU is not transacted. Such a
+  // card has no state to keep: it is reset, which powers it, and the APDU
+  // goes once more.
+  if (CardMayBeUnpowered(result) && status.state >= kPresent) {
+    DWORD protocol = 0;
+    if (SCardReconnect(m_card, SCARD_SHARE_EXCLUSIVE, kExclusiveProtocols, SCARD_RESET_CARD, &protocol) ==
+        SCARD_S_SUCCESS) {
+      length = capacity;
+      result = TransmitInTransaction(protocol, apdu, reply, length);
+    }
+  }
+  return result;
+}
+
+Result PcscChannel::TransmitInTransaction(uint32_t protocol, const std::vector<uint8_t>& apdu, uint8_t* reply,
+                                          uint32_t& length) {
   // pcsc-lite refuses a receive buffer larger than its largest message.
   DWORD replyLength = std::min<DWORD>(length, MAX_BUFFER_SIZE_EXTENDED);
   SCardBeginTransaction(m_card);
-  const Result result = SCardTransmit(m_card, ProtocolControlInformation(status.protocol), apdu.data(),
+  const Result result = SCardTransmit(m_card, ProtocolControlInformation(protocol), apdu.data(),
                                       static_cast<DWORD>(apdu.size()), nullptr, reply, &replyLength);
   SCardEndTransaction(m_card, SCARD_LEAVE_CARD);
   length = result == SCARD_S_SUCCESS ? static_cast<uint32_t>(replyLength) : 0;

@@ -87,6 +87,7 @@ class PcscChannel {
 
   std::string DeviceId();
   std::string Firmware();
+  // Exclusive, T=0 or T=1, leaving the card as it is.
   Result ReconnectExclusive();
   // Direct mode, for the reader's own commands. With the slot empty
   // pcsc-lite refuses to reconnect; the reader is then connected anew in
@@ -124,6 +125,10 @@ class PcscChannel {
   };
   Status QueryStatus();
   Status QueryStatusReconnecting();
+  // One APDU between the begin and the end of a transaction; `length` as
+  // for Transmit.
+  Result TransmitInTransaction(uint32_t protocol, const std::vector<uint8_t>& apdu, uint8_t* reply,
+                               uint32_t& length);
   std::optional<std::vector<uint8_t>> Control(uint32_t functionNumber, std::span<const uint8_t> input,
                                               size_t capacity, Result* result = nullptr);
   std::optional<std::string> ControlText(uint32_t functionNumber);
