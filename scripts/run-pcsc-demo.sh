@@ -25,7 +25,7 @@ if [ ! -f "$driver" ]; then
   echo "run-demo: build the project first (the driver $driver is missing)" >&2
   exit 1
 fi
-"$root/sim/pcsc/private-pcscd.sh" "$work" "$driver" "$reader" 2> "$work/pcscd.log" &
+"$root/sim/pcsc/private-pcscd.sh" "$work" "$driver" "$reader" > "$work/pcscd.log" 2>&1 &
 pcscd_pid=$!
 export PCSCLITE_CSOCK_NAME="/proc/$pcscd_pid/root/run/pcscd/pcscd.comm"
 control() { printf '%s\n' "$1" | socat - "UNIX-CONNECT:$work/reader.ctl"; }
