@@ -128,8 +128,8 @@ ExitStatus Run(const CliParse& parse) {
     return ExitStatus::kUsage;
   }
   if (parse.options.command == CliCommand::kPorts) return ListPorts();
-  if (parse.options.command == CliCommand::kReaders) return static_cast<ExitStatus>(ListPcscReaders(std::cout, std::cerr));
-  if (!parse.options.pcscReader.empty()) return static_cast<ExitStatus>(RunPcscCommand(parse.options, std::cout, std::cerr));
+  if (parse.options.command == CliCommand::kReaders) return ListPcscReaders(std::cout, std::cerr);
+  if (!parse.options.pcscReader.empty()) return RunPcscCommand(parse.options, std::cout, std::cerr);
   if (parse.options.command == CliCommand::kAtr) return RunAtrCommand(parse.options.arguments, std::cout, std::cerr);
   if (parse.options.command == CliCommand::kDes) return RunDesCommand(parse.options.arguments, std::cout, std::cerr);
   return RunWithReader(parse.options);

@@ -1,12 +1,13 @@
 #include "pcsc_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <thread>
 #include <vector>
 
-#include "cli_exit.h"
+#include "exit_status.h"
 #include "core/pcsc/pcsc_channel.h"
 #include "core/terminal/line_syntax.h"
 #include "core/terminal/macro_file.h"
@@ -30,7 +31,7 @@ bool OpenReader(pcsc::PcscChannel& channel, const std::string& name, std::ostrea
   return false;
 }
 
-int PrintInfo(pcsc::PcscChannel& channel, const std::string& name, std::ostream& out) {
+ExitStatus PrintInfo(pcsc::PcscChannel& channel, const std::string& name, std::ostream& out) {
   const pcsc::PcscIdentity identity = channel.Identify();
   const pcsc::CardPoll poll = channel.PollCard();
   std::string atr = pcsc::AtrText(poll.atr);
@@ -41,7 +42,7 @@ int PrintInfo(pcsc::PcscChannel& channel, const std::string& name, std::ostream&
       << "rc632=" << (identity.rc632Antennas ? "yes" : "no") << '\n'
       << "state=" << pcsc::CardStateText(poll.state) << '\n'
       << "atr=" << atr << '\n';
-  return kExitOk;
+  return ExitStatus::kOk;
 }
 
 macros::MacroTable LoadMacros(const CliOptions& options, std::ostream& err) {
@@ -63,62 +64,62 @@ class PcscLineRunner {
       : m_channel(channel), m_macros(std::move(macros)), m_out(out), m_err(err), m_reply(kReplyCapacity) {}
 
   // The exit status of the line: a quoted macro name runs all its lines.
-  int Run(std::string_view line) {
+  ExitStatus Run(std::string_view line) {
     if (linesyntax::ClassifyLine(line) != linesyntax::LineKind::kMacroName) return RunOne(line);
     const std::string key = linesyntax::MacroKeyOf(line);
     const auto macro = m_macros.find(key);
     if (macro == m_macros.end() || !macro->second) {
       m_err << "no macro with lines named " << key << '\n';
-      return kExitUsage;
+      return ExitStatus::kUsage;
     }
-    int worst = kExitOk;
+    ExitStatus worst = ExitStatus::kOk;
     for (const std::string& macroLine : *macro->second) worst = std::max(worst, RunOne(macroLine));
     return worst;
   }
 
  private:
-  int RunOne(std::string_view line) {
+  ExitStatus RunOne(std::string_view line) {
     if (linesyntax::ClassifyLine(line) == linesyntax::LineKind::kSystemCommand) return RunSystemCommand(line);
     const linesyntax::ParsedLine parsed = linesyntax::ParseCommandLine(line, {});
     if (parsed.remark && !parsed.remark->empty()) m_err << *parsed.remark << '\n';
     if (linesyntax::RequestsReopen(parsed)) {
       m_err << "a PC/SC reader is not reopened from the command line\n";
-      return kExitUsage;
+      return ExitStatus::kUsage;
     }
     return Transmit(parsed.command);
   }
 
-  int RunSystemCommand(std::string_view line) {
+  ExitStatus RunSystemCommand(std::string_view line) {
     const linesyntax::SystemCommand command = linesyntax::ParseSystemCommand(line);
     if (command.kind == linesyntax::SystemCommandKind::kSleep) {
       std::this_thread::sleep_for(std::chrono::milliseconds(command.sleepMs));
-      return kExitOk;
+      return ExitStatus::kOk;
     }
     if (command.kind == linesyntax::SystemCommandKind::kMessage) {
       m_out << command.text << '\n';
-      return kExitOk;
+      return ExitStatus::kOk;
     }
-    if (command.kind == linesyntax::SystemCommandKind::kClearView) return kExitOk;
+    if (command.kind == linesyntax::SystemCommandKind::kClearView) return ExitStatus::kOk;
     m_err << (command.kind == linesyntax::SystemCommandKind::kLogView ? "::logview needs the desktop terminal's log\n"
                                                                        : "Unknown system command!\n");
-    return kExitUsage;
+    return ExitStatus::kUsage;
   }
 
-  int Transmit(const std::string& apdu) {
+  ExitStatus Transmit(const std::string& apdu) {
     uint32_t length = kReplyCapacity;
     const pcsc::Result result = m_channel.Transmit(apdu, m_reply.data(), length);
     if (const char* error = pcsc::TransmitErrorText(result)) {
       m_err << error << '\n';
-      return kExitNoReply;
+      return ExitStatus::kNoReply;
     }
     if (length == 0) {
       m_err << pcsc::kNoDataWarning << '\n';
-      return kExitOk;
+      return ExitStatus::kOk;
     }
     std::string text = pcsc::AtrText({m_reply.data(), length});
     text.pop_back();
     m_out << text << '\n';
-    return kExitOk;
+    return ExitStatus::kOk;
   }
 
   pcsc::PcscChannel& m_channel;
@@ -130,23 +131,23 @@ class PcscLineRunner {
 
 }  // namespace
 
-int ListPcscReaders(std::ostream& out, std::ostream& err) {
+ExitStatus ListPcscReaders(std::ostream& out, std::ostream& err) {
   const pcsc::ReaderList list = pcsc::ListReaders();
   if (list.result != pcsc::kSuccess) {
     err << "Can not open communication device! " << pcsc::ResultText(list.result) << '\n';
-    return kExitDevice;
+    return ExitStatus::kDevice;
   }
   for (const std::string& name : list.names) out << name << '\n';
-  return kExitOk;
+  return ExitStatus::kOk;
 }
 
-int RunPcscCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
+ExitStatus RunPcscCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
   pcsc::PcscChannel channel;
-  if (!OpenReader(channel, options.pcscReader, err)) return kExitDevice;
+  if (!OpenReader(channel, options.pcscReader, err)) return ExitStatus::kDevice;
   if (options.command == CliCommand::kInfo) return PrintInfo(channel, options.pcscReader, out);
   channel.Identify();
   PcscLineRunner runner(channel, LoadMacros(options, err), out, err);
-  int worst = kExitOk;
+  ExitStatus worst = ExitStatus::kOk;
   for (const std::string& line : options.arguments) worst = std::max(worst, runner.Run(line));
   return worst;
 }

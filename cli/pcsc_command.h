@@ -5,8 +5,9 @@
 #include <iosfwd>
 
 #include "cli_options.h"
+#include "exit_status.h"
 
 // The PC/SC readers, one per line.
-int ListPcscReaders(std::ostream& out, std::ostream& err);
+ExitStatus ListPcscReaders(std::ostream& out, std::ostream& err);
 // `info` or `exec` with --pcsc.
-int RunPcscCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
+ExitStatus RunPcscCommand(const CliOptions& options, std::ostream& out, std::ostream& err);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "exit_status.h"
 #include "private_pcscd.h"
 #include "program_run.h"
 
@@ -13,9 +14,10 @@ namespace {
 
 using simtest::ProgramRun;
 
-constexpr int kExitOk = 0;
-constexpr int kExitDevice = 2;
-constexpr int kExitPcscError = 3;
+constexpr int kExitOk = ToInt(ExitStatus::kOk);
+constexpr int kExitDevice = ToInt(ExitStatus::kDevice);
+// A PC/SC error exits as a line without reply.
+constexpr int kExitPcscError = ToInt(ExitStatus::kNoReply);
 
 ProgramRun Cli(const std::vector<std::string>& arguments) {
   return simtest::RunProgram(TAGWRIGHT_CLI_PATH, arguments);
