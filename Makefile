@@ -1,11 +1,17 @@
 # The two everyday commands: `make run` and `make test`.
+# Reliability checks: `make test-asan` (the whole suite built with the
+# address and undefined-behaviour sanitizers), `make test-asan-core` (the
+# same for the Qt-free libraries and tools) and `make fuzz` (every fuzz
+# target for FUZZ_SECONDS each).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # Most tests wait on a reader's replies and time-outs rather than compute, so
 # CTest runs more of them at once than there are cores.
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 3 )))
+FUZZ_SECONDS ?= 60
+export JOBS FUZZ_SECONDS
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run bench clean test-asan test-asan-core fuzz
 
 deps:
 	scripts/install-deps.sh
@@ -26,5 +32,14 @@ bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	scripts/run-benchmarks.sh $(BUILD_DIR)
 
+test-asan: deps
+	scripts/run-sanitized-tests.sh build-asan
+
+test-asan-core: deps
+	scripts/run-sanitized-tests.sh build-asan-core -DTAGWRIGHT_BUILD_GUI=OFF
+
+fuzz: deps
+	scripts/run-fuzz.sh build-fuzz
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-asan-core build-fuzz

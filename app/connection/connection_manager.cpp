@@ -81,6 +81,15 @@ void CConnectionManager::CloseAtExit() {
   PublishSession();
 }
 
+bool CConnectionManager::DeviceLost() const {
+  return m_state.SerialReaderOpen() && ReaderPortError(m_state.channel) != 0;
+}
+
+QString CConnectionManager::DeviceLostMessage() const {
+  return QStringLiteral("The communication device %1 went away. The reader was closed.")
+      .arg(QString::fromLocal8Bit(m_state.deviceName.c_str()));
+}
+
 void CConnectionManager::ResetCommunication() {
   if (!m_state.SerialReaderOpen()) return;
   m_session.ResetCommunication();

@@ -7,6 +7,8 @@
 
 #include <readerlib/reader.h>
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +58,11 @@ class CConnectionManager {
   void ClosePcsc();
   // The PC/SC channel of the open PC/SC reader.
   pcsc::PcscChannel& Pcsc() { return m_pcsc; }
+  // True when the open serial device went away (hang-up, EIO, node
+  // removed): the last read or write of the channel failed.
+  bool DeviceLost() const;
+  // The message shown after closing a reader whose device went away.
+  QString DeviceLostMessage() const;
 
   // Clears a continuous read and the channel's buffers.
   void ResetCommunication();

@@ -294,6 +294,7 @@ void CMainFrame::ConnectView() {
   connect(m_view, &CReaderConfigView::currentPageChanged, this, &CMainFrame::UpdateCommandStates);
   connect(m_view, &CReaderConfigView::applyButtonRequested, Action(Command::Apply), &QAction::setEnabled);
   connect(m_view, &CReaderConfigView::probing, this, &CMainFrame::ShowProbe);
+  connect(m_view, &CReaderConfigView::deviceListOutdated, this, &CMainFrame::Rescan);
   connect(&m_view->Terminal(), &CDialogTerminal::visibilityChanged, this, &CMainFrame::UpdateCommandStates);
   connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandStates);
 }
@@ -318,6 +319,13 @@ void CMainFrame::Scan() {
   }
   m_deviceList->setCurrentIndex(0);
   SelectDevice(m_deviceList->currentIndex());
+}
+
+void CMainFrame::Rescan() {
+  const QString selected = m_deviceList->currentText();
+  Scan();
+  const int index = m_deviceList->findText(selected);
+  if (index >= 0) m_deviceList->setCurrentIndex(index);
 }
 
 void CMainFrame::SelectDevice(int index) {

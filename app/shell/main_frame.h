@@ -79,6 +79,8 @@ class CMainFrame : public QMainWindow {
   void ConnectView();
 
   void Scan();
+  // Scans again and keeps the selected entry's device selected if listed.
+  void Rescan();
   void SelectDevice(int index);
   void ShowConnectionState();
   void ShowFileDone(const QString& message, const QString& path);

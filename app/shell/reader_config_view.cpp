@@ -24,6 +24,7 @@
 #include "pcsc/view_7x40_rc632.h"
 #include "register/view_register.h"
 #include "shell/artwork.h"
+#include "shell/message_boxes.h"
 #include "shell/wait_cursor.h"
 #include "terminal/dialog_terminal.h"
 #include "ui_reader_config_view.h"
@@ -73,6 +74,7 @@ CReaderConfigView::CReaderConfigView(CConnectionManager& connection, const std::
   m_serialTools = new CSerialTools(connection, *m_terminal, this);
   m_terminal->SetSerialTools(m_serialTools);
   m_terminal->SetReopen([this] { Reopen(); });
+  m_terminal->SetDeviceLost([this] { CloseLostDevice(); });
   m_serialTools->SetReopen([this] { Reopen(); });
   m_pcscState = new CPCSCStatus(connection.Pcsc(), this);
   m_terminal->SetPcscChannel(connection.Pcsc());
@@ -246,6 +248,13 @@ void CReaderConfigView::Reopen() {
   const WaitCursor wait;
   ToggleConnection();
   ToggleConnection();
+}
+
+void CReaderConfigView::CloseLostDevice() {
+  const QString message = m_connection.DeviceLostMessage();
+  ToggleConnection();
+  Boxes().Error(message);
+  emit deviceListOutdated();
 }
 
 void CReaderConfigView::ResetCommunication() {

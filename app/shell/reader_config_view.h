@@ -48,6 +48,9 @@ class CReaderConfigView : public QWidget {
   void OpenReaderManually();
   // Closes and opens again (or opens and closes) under one wait cursor.
   void Reopen();
+  // The open device went away: closes the reader as Close does, names the
+  // port in an error box and asks for a fresh device list.
+  void CloseLostDevice();
   // Reset Communication (Esc).
   void ResetCommunication();
   // Set Communication Timeout.
@@ -62,6 +65,8 @@ class CReaderConfigView : public QWidget {
   // A page that sets the Apply button was shown.
   void applyButtonRequested(bool enabled);
   void currentPageChanged();
+  // The device list no longer matches the machine's devices.
+  void deviceListOutdated();
   // Opening with detection is about to probe this rate and protocol.
   void probing(int32_t baudRate, uint8_t protocol);
 

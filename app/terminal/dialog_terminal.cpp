@@ -345,9 +345,19 @@ void CDialogTerminal::PollTick() {
   // A PC/SC reader sends nothing unasked: the tick only runs loops and
   // macros.
   if (state.readerOpen && state.pcscMode) m_engine.Step();
+  CloseLostDevice();
   AdvanceLedHold();
   m_inTick = false;
   m_pollTimer.start();
+}
+
+// A device that went away during the tick's exchange, or during any
+// exchange since the last tick, makes every later exchange fail: the reader
+// is closed at once instead of printing a time-out for each.
+void CDialogTerminal::CloseLostDevice() {
+  if (!m_connection.DeviceLost()) return;
+  StopRunning();
+  if (m_deviceLost) m_deviceLost();
 }
 
 void CDialogTerminal::SerialTick() {

@@ -57,6 +57,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   void SetPcscChannel(pcsc::PcscChannel& channel);
   // Closes and opens the reader again ("x" or "reset" typed alone).
   void SetReopen(std::function<void()> reopen) { m_reopen = std::move(reopen); }
+  // Closes the reader whose device went away; the poll tick notices it.
+  void SetDeviceLost(std::function<void()> deviceLost) { m_deviceLost = std::move(deviceLost); }
 
   // Appends a message to the log: a zero-terminated text, or with `asBytes`
   // the byte display of `length` bytes.
@@ -108,6 +110,7 @@ class CDialogTerminal : public QWidget, private run::LineHost {
 
   void PollTick();
   void SerialTick();
+  void CloseLostDevice();
   void TakeUnsolicitedReply();
   void PrintTrace();
   void AdvanceLedHold();
@@ -138,6 +141,7 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   const CConnectionManager& m_connection;
   CSerialTools* m_serialTools = nullptr;
   std::function<void()> m_reopen;
+  std::function<void()> m_deviceLost;
   TerminalLog m_log;
 
   QTimer m_pollTimer;

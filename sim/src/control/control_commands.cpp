@@ -282,11 +282,12 @@ ControlCommands::Result ControlCommands::Fault(Words words) {
     return Ok();
   }
   if (words.size() < 2) {
-    return Error("usage: fault drop|corrupt|noise N, split MS [BYTES], stream|mute on|off, bootloader E|F|X|silent [N], "
-                 "clear");
+    return Error("usage: fault drop|corrupt|noise|cut N, split MS [BYTES], rate corrupt|drop|split PERCENT, "
+                 "stream|mute on|off, bootloader E|F|X|silent [N], clear");
   }
   const std::string& kind = words[0];
   if (kind == "bootloader") return BootloaderFault(words.subspan(1));
+  if (kind == "rate") return RateFault(words.subspan(1));
   if (kind == "stream" || kind == "mute") {
     const auto on = OnOff(words[1]);
     if (!on) return Error("fault " + kind + " takes on or off");
@@ -300,6 +301,7 @@ ControlCommands::Result ControlCommands::Fault(Words words) {
   if (kind == "drop") output_.SetDrop(count);
   else if (kind == "corrupt") output_.SetCorrupt(count);
   else if (kind == "noise") output_.SendNoise(count);
+  else if (kind == "cut") output_.SetCut(count);
   else if (kind == "split") {
     const auto pieceSize = words.size() > 2 ? DecimalNumber(words[2]) : std::optional<long>(1);
     if (!pieceSize || *pieceSize == 0) return Error("fault split MS [BYTES] takes a piece size of 1 or more");
@@ -307,6 +309,18 @@ ControlCommands::Result ControlCommands::Fault(Words words) {
   } else {
     return Error("unknown fault: " + kind);
   }
+  return Ok();
+}
+
+// corrupt|drop|split PERCENT: every reply byte is hit with that chance.
+ControlCommands::Result ControlCommands::RateFault(Words words) {
+  const auto percent = words.size() == 2 ? DecimalNumber(words[1]) : std::nullopt;
+  if (!percent || *percent > 100) return Error("usage: fault rate corrupt|drop|split PERCENT (0-100)");
+  const auto value = static_cast<unsigned>(*percent);
+  if (words[0] == "corrupt") output_.SetCorruptPercent(value);
+  else if (words[0] == "drop") output_.SetDropPercent(value);
+  else if (words[0] == "split") output_.SetSplitPercent(value);
+  else return Error("unknown fault: rate " + words[0]);
   return Ok();
 }
 

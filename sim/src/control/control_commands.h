@@ -63,6 +63,7 @@ class ControlCommands {
   Result HistoryOf(SimulatedReader& reader, Words words);
   Result SamOf(SimulatedReader& reader, Words words);
   Result BootloaderFault(Words words);
+  Result RateFault(Words words);
 
   Bus& bus_;
   LineOutput& output_;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 
 namespace sim {
 
@@ -12,6 +13,14 @@ struct LineFaults {
   std::chrono::milliseconds splitGap{0};  // replies go out in pieces this far apart
   size_t splitPieceSize = 1;
   bool mute = false;  // readers answer nothing
+  // The reader stops answering in the middle of its next reply: only this
+  // many bytes of it go out. The replies after it are whole again.
+  std::optional<size_t> cutAfter;
+  // Each reply byte independently: inverted, lost, or followed by a pause
+  // longer than a host's gap between bytes, with this chance in percent.
+  unsigned corruptPercent = 0;
+  unsigned dropPercent = 0;
+  unsigned splitPercent = 0;
 };
 
 }  // namespace sim

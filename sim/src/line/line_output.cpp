@@ -22,6 +22,11 @@ LineOutput::~LineOutput() {
 
 void LineOutput::Transmit(std::vector<uint8_t> bytes, int baudRate) {
   if (faults_.mute || bytes.empty()) return;
+  if (faults_.cutAfter) {
+    bytes.resize(std::min(bytes.size(), *faults_.cutAfter));
+    faults_.cutAfter.reset();
+    if (bytes.empty()) return;
+  }
   Scheduler::Clock::duration delay{};
   if (lineTiming_ && baudRate > 0) {
     delay = std::chrono::microseconds(static_cast<int64_t>(bytes.size()) * kBitsPerByte * 1'000'000 / baudRate);
@@ -33,16 +38,31 @@ void LineOutput::SendNoise(size_t count) { Enqueue(RandomBytes(count), kAnyRate,
 
 void LineOutput::Enqueue(std::vector<uint8_t> bytes, int baudRate, Scheduler::Clock::duration delay) {
   const Scheduler::Clock::time_point earliest = scheduler_.Now() + delay;
-  const size_t pieceSize = faults_.splitGap.count() > 0 ? faults_.splitPieceSize : bytes.size();
-  for (size_t offset = 0; offset < bytes.size(); offset += pieceSize) {
-    const size_t end = std::min(bytes.size(), offset + pieceSize);
-    const Scheduler::Clock::duration gap = offset == 0 ? Scheduler::Clock::duration{} : faults_.splitGap;
+  const Scheduler::Clock::duration splitGap =
+      faults_.splitGap.count() > 0 ? Scheduler::Clock::duration(faults_.splitGap) : kRandomSplitPause;
+  for (size_t offset = 0, end = 0; offset < bytes.size(); offset = end) {
+    end = PieceEnd(bytes, offset);
+    const Scheduler::Clock::duration gap = offset == 0 ? Scheduler::Clock::duration{} : splitGap;
     queue_.push_back({{bytes.begin() + static_cast<ptrdiff_t>(offset), bytes.begin() + static_cast<ptrdiff_t>(end)},
                       baudRate,
                       earliest,
                       gap});
   }
   Pump();
+}
+
+size_t LineOutput::PieceEnd(const std::vector<uint8_t>& bytes, size_t offset) {
+  if (faults_.splitGap.count() > 0) return std::min(bytes.size(), offset + faults_.splitPieceSize);
+  if (faults_.splitPercent == 0) return bytes.size();
+  size_t end = offset + 1;
+  while (end < bytes.size() && !Chance(faults_.splitPercent)) ++end;
+  return end;
+}
+
+bool LineOutput::Chance(unsigned percent) {
+  if (percent == 0) return false;
+  std::uniform_int_distribution<unsigned> roll(0, 99);
+  return roll(random_) < percent;
 }
 
 void LineOutput::Pump() {
@@ -69,6 +89,8 @@ void LineOutput::WriteWithFaults(Piece& piece) {
   std::vector<uint8_t> out;
   out.reserve(piece.bytes.size());
   for (uint8_t byte : piece.bytes) {
+    if (Chance(faults_.dropPercent)) continue;
+    if (Chance(faults_.corruptPercent)) byte = static_cast<uint8_t>(~byte);
     if (faults_.dropBytes > 0) {
       --faults_.dropBytes;
       continue;

@@ -24,6 +24,9 @@ class LineOutput {
  public:
   static constexpr std::chrono::milliseconds kStreamPeriod{20};
   static constexpr size_t kStreamChunk = 16;
+  // The pause of a split at random: longer than the 50 ms a host waits for
+  // the next byte of a reply.
+  static constexpr std::chrono::milliseconds kRandomSplitPause{60};
 
   LineOutput(Scheduler& scheduler, PtyLine& line, bool lineTiming);
   ~LineOutput();
@@ -37,6 +40,10 @@ class LineOutput {
   void SetCorrupt(size_t bytes) { faults_.corruptBytes = bytes; }
   void SetSplit(std::chrono::milliseconds gap, size_t pieceSize);
   void SetMute(bool on) { faults_.mute = on; }
+  void SetCut(size_t bytes) { faults_.cutAfter = bytes; }
+  void SetCorruptPercent(unsigned percent) { faults_.corruptPercent = percent; }
+  void SetDropPercent(unsigned percent) { faults_.dropPercent = percent; }
+  void SetSplitPercent(unsigned percent) { faults_.splitPercent = percent; }
   void SetStream(bool on);
   void ClearFaults();
 
@@ -55,6 +62,10 @@ class LineOutput {
   void WriteWithFaults(Piece& piece);
   void StreamGarbage();
   std::vector<uint8_t> RandomBytes(size_t count);
+  bool Chance(unsigned percent);
+  // Where the next piece of a reply ends: after the fixed piece size of a
+  // split, at a random byte of a split at random, or at the reply's end.
+  size_t PieceEnd(const std::vector<uint8_t>& bytes, size_t offset);
 
   Scheduler& scheduler_;
   PtyLine& line_;

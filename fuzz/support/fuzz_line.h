@@ -1,0 +1,48 @@
+// A serial channel over a scripted line for the fuzz targets: the bytes the
+// fuzzer supplies are what the reader sends. Each write of the host can be
+// answered with the next piece of the input, so a target drives whole
+// command sequences, with the replies split at any offset.
+#pragma once
+
+#include "channel/comm_serial.h"
+#include "support/scripted_transport.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Largest piece of input queued at once; more than a long binary frame.
+inline constexpr size_t kMaxLinePiece = 1100;
+
+struct FuzzLine {
+  FuzzLine(uint8_t protocol, uint8_t statusByteFlag) {
+    auto transport = std::make_unique<ScriptedTransport>();
+    line = transport.get();
+    channel = std::make_unique<CCommSerial>(std::move(transport));
+    channel->Open("/dev/fuzz");
+    channel->protocol = protocol;
+    channel->statusByteFlag = statusByteFlag;
+  }
+
+  // Queues the next piece of the input on the line: what the reader sends
+  // before the next read.
+  void QueuePiece(FuzzedDataProvider& input) {
+    const auto piece = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, kMaxLinePiece));
+    line->Queue(piece);
+  }
+
+  // From now on every write of the host is answered with the next piece.
+  void AnswerWritesFrom(FuzzedDataProvider& input) {
+    line->responder = [this, &input](std::span<const uint8_t>, ScriptedTransport&) { QueuePiece(input); };
+  }
+
+  ScriptedTransport* line;
+  std::unique_ptr<CCommSerial> channel;
+};
+
+// Every reply buffer of the library holds at least this many bytes; the
+// fuzz targets hand over exactly that, so a write past it is caught.
+using ReplyBuffer = std::vector<uint8_t>;
+inline ReplyBuffer NewReplyBuffer() { return ReplyBuffer(1025, 0); }
