@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include "scratch_directory.h"
 
@@ -83,6 +86,52 @@ TEST(AtomicWrite, ReadOnlyDirectoryKeepsTheOldFile) {
   EXPECT_NE(saved.error().find(folder.string()), std::string::npos) << saved.error();
   EXPECT_EQ(ReadTestFile(target), "[A:B]\r\nselect\r\n\r\n");
   EXPECT_EQ(EntriesIn(folder), 1u);
+}
+
+// A small tmpfs mounted over a scratch folder for the life of a test, so a
+// save can meet a full filesystem. Mounting needs root (or a user
+// namespace); where it is refused the test is skipped.
+class SmallFilesystem {
+ public:
+  explicit SmallFilesystem(const std::filesystem::path& where) : where_(where) {
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0;
+  }
+  ~SmallFilesystem() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+  // Writes filler until the filesystem has no room left.
+  void Fill() const {
+    const std::string block(4096, 'f');
+    std::ofstream filler(where_ / "filler", std::ios::binary);
+    for (int i = 0; i < 64 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i) {
+    }
+  }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+};
+
+TEST(AtomicWrite, FullFilesystemKeepsTheOldFile) {
+  ScratchDirectory dir;
+  const SmallFilesystem filesystem(dir.path());
+  if (!filesystem.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  const auto target = dir / "Tagwright.mac";
+  const std::string old = "[A:B]\r\nselect\r\n\r\n";
+  WriteTestFile(target, old);
+  filesystem.Fill();
+
+  const fileio::Status saved = WriteFileAtomically(target, std::string(32 * 1024, 'n'));
+
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.failure().systemError, ENOSPC) << saved.error();
+  EXPECT_NE(saved.error().find(dir.path().string()), std::string::npos) << saved.error();
+  EXPECT_EQ(ReadTestFile(target), old);
+  EXPECT_EQ(EntriesIn(dir.path()), 2u) << "the old file and the filler, no temporary file";
 }
 
 TEST(AtomicWrite, FailedRenameLeavesNoTemporaryFile) {

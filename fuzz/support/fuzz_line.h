@@ -13,7 +13,10 @@
 #include <memory>
 #include <vector>
 
-// Largest piece of input queued at once; more than a long binary frame.
+// Pieces of input queued at once are mostly short, so that the fuzzer
+// splits replies often; a length byte of 255 asks for a long piece, up to
+// more than a long binary frame.
+inline constexpr size_t kLongLinePiece = 255;
 inline constexpr size_t kMaxLinePiece = 1100;
 
 struct FuzzLine {
@@ -29,7 +32,9 @@ struct FuzzLine {
   // Queues the next piece of the input on the line: what the reader sends
   // before the next read.
   void QueuePiece(FuzzedDataProvider& input) {
-    const auto piece = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, kMaxLinePiece));
+    size_t length = input.ConsumeIntegral<uint8_t>();
+    if (length == kLongLinePiece) length = input.ConsumeIntegralInRange<size_t>(kLongLinePiece, kMaxLinePiece);
+    const auto piece = input.ConsumeBytes<uint8_t>(length);
     line->Queue(piece);
   }
 
