@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -129,6 +130,25 @@ TEST(LineFaults, VanishedDeviceGivesEmptyRepliesAndAnError) {
   std::array<uint8_t, kReaderReplySize> reply{};
   int32_t length = 0;
   ReaderReadResponse(open.reader, reply.data(), &length);
+  EXPECT_EQ(length, 0);
+}
+
+// The desktop program's poll tick only reads in background mode: the
+// hang-up must show there too. A hung-up terminal reads as end of file and
+// polls as readable, hung up and in error at once.
+TEST(LineFaults, VanishedDeviceIsNoticedByABackgroundPoll) {
+  SimProcess sim({"--reader", "family=polyvant-1.1"});
+  OpenReader open(sim, kProtocolAscii);
+  ReaderSetReceiveMode(open.channel, kReceiveBackground);
+  sim.control("hangup");
+  std::array<uint8_t, kReaderReplySize> reply{};
+  int32_t length = 0;
+  constexpr int kPolls = 500;
+  for (int poll = 0; poll < kPolls && ReaderPortError(open.channel) == 0; ++poll) {
+    ReaderReadResponse(open.reader, reply.data(), &length);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ReaderPortError(open.channel), EIO);
   EXPECT_EQ(length, 0);
 }
 

@@ -166,7 +166,9 @@ int PosixSerialPort::ReadAvailable(uint8_t* buffer, int maxCount) {
 }
 
 // A raw terminal reports "nothing waiting" as 0 bytes; only the poll state
-// tells a hung-up line from a quiet one.
+// tells a hung-up line from a quiet one. A hung-up terminal also polls as
+// readable (reading gives end of file), so after a read that found nothing
+// the hang-up or error flag alone decides.
 int PosixSerialPort::ReadWithoutWaiting(uint8_t* buffer, int maxCount) {
   const int n = ReadAvailable(buffer, maxCount);
   if (n != 0) return n;
@@ -179,7 +181,7 @@ int PosixSerialPort::ReadWithoutWaiting(uint8_t* buffer, int maxCount) {
 
 bool PosixSerialPort::LineHungUp() const {
   pollfd p{fd_, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0;
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool PosixSerialPort::WaitReadable(int ms) {
