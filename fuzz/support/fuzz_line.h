@@ -5,6 +5,7 @@
 #pragma once
 
 #include "channel/comm_serial.h"
+#include "readerlib/reader.h"
 #include "support/scripted_transport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -25,7 +26,8 @@ struct FuzzLine {
     line = transport.get();
     channel = std::make_unique<CCommSerial>(std::move(transport));
     channel->Open("/dev/fuzz");
-    channel->protocol = protocol;
+    ReaderSetProtocol(channel.get(), protocol);
+    // Opening detects the status byte; the scripted line has no open.
     channel->statusByteFlag = statusByteFlag;
   }
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EngineState() = DesfireEngineState{};
   fuzz.AnswerWritesFrom(input);
 
-  const bool ascii = fuzz.channel->protocol == kProtocolAscii;
+  const bool ascii = ReaderGetProtocol(fuzz.channel.get()) == kProtocolAscii;
   while (input.remaining_bytes() > 0) {
     const uint8_t command = input.ConsumeIntegralInRange<uint8_t>(0, 70);
     auto buffer = CommandInput(input, ascii);
