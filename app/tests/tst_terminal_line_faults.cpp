@@ -1,7 +1,8 @@
-// The desktop terminal on a disturbed line: a reply that is lost or stops
-// in the middle gives the red time-out message for that exchange, garbage
-// streaming in never holds an exchange past its time-out, and the next
-// exchange on a clean line shows the reader's reply.
+// The desktop terminal on a disturbed line, running a looped line: a reply
+// that is lost or stops in the middle gives the red time-out message for
+// that exchange, garbage streaming in never holds an exchange past its
+// time-out, and the next exchange on a clean line shows the reader's reply.
+#include <QAbstractButton>
 #include <QTest>
 
 #include "gui_test_support.h"
@@ -25,6 +26,8 @@ const QString kVersion = QStringLiteral("Polyvant 1.12");
 // Bytes of a disturbed reply may still arrive after the fault ends; a few
 // exchanges later the line is clean.
 constexpr int kRecoveryAttempts = 5;
+// An exchange ends within its reply time-out.
+constexpr int kExchangeWaitMs = 5000;
 
 int Occurrences(const QString& text, const QString& part) { return text.count(part); }
 
@@ -47,21 +50,22 @@ void TerminalLineFaultsTest::failedExchangeIsReportedAndTheNextOneRecovers() {
   program.ToggleConnection();
   QVERIFY2(program.ReaderOpen(), qPrintable(program.boxes.errors.join("; ")));
 
+  // A looping line runs one exchange per poll tick and waits for each reply.
   sim.control(fault.toStdString());
+  auto* loop = program.Terminal().findChild<QAbstractButton*>(QStringLiteral("loop"));
+  loop->click();
   program.SendLine(QStringLiteral("v"));
   if (reportsNoAnswer) {
-    QVERIFY(program.Terminal().LogText().contains(kNoAnswer));
+    QTRY_VERIFY_WITH_TIMEOUT(program.Terminal().LogText().contains(kNoAnswer), kExchangeWaitMs);
     QCOMPARE(guitest::ColourOf(program.LogPane(), kNoAnswer), guitest::kRed);
   }
-  QVERIFY(program.ReaderOpen());
 
   sim.control("fault clear");
   const int before = Occurrences(program.Terminal().LogText(), kVersion);
-  for (int attempt = 0; attempt < kRecoveryAttempts; ++attempt) {
-    program.SendLine(QStringLiteral("v"));
-    if (Occurrences(program.Terminal().LogText(), kVersion) > before) break;
-  }
-  QVERIFY2(Occurrences(program.Terminal().LogText(), kVersion) > before, qPrintable(program.Terminal().LogText()));
+  QTRY_VERIFY_WITH_TIMEOUT(Occurrences(program.Terminal().LogText(), kVersion) > before,
+                           kExchangeWaitMs * kRecoveryAttempts);
+  loop->click();
+  QVERIFY(program.ReaderOpen());
   QVERIFY(program.boxes.errors.isEmpty());
 }
 
