@@ -28,7 +28,7 @@ struct FuzzLine {
     channel->Open("/dev/fuzz");
     ReaderSetProtocol(channel.get(), protocol);
     // Opening detects the status byte; the scripted line has no open.
-    channel->statusByteFlag = statusByteFlag;
+    channel->SetStatusByte(statusByteFlag != 0);
   }
 
   // Queues the next piece of the input on the line: what the reader sends

@@ -3,7 +3,7 @@
 // reached) is checked by ReaderFirmwareBegin, then the whole update flow
 // runs against a reader whose every reply comes from the input.
 #include "core/firmware/firmware_update_flow.h"
-#include "firmware/firmware_image.h"
+#include "readerlib/internal/firmware_image.h"
 #include "fuzz_line.h"
 #include "readerlib/reader.h"
 
