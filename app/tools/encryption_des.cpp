@@ -20,8 +20,6 @@ constexpr int kDataLength = 32767 / kInitVectorLength * kInitVectorLength;
 const QString kEncryption = QStringLiteral("Encryption");
 const QString kDecryption = QStringLiteral("Decryption");
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
 // Replaces the box's text by its normalised form when that differs.
 void Normalise(QComboBox& box, const std::function<std::string(std::string_view)>& normalise) {
   const QString normalised = QString::fromStdString(normalise(Latin1(box.currentText())));

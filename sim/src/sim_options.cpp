@@ -124,7 +124,7 @@ struct SpecKey {
   SpecSetter set;
 };
 
-constexpr std::array<SpecKey, 10> kSpecKeys = {{
+constexpr std::array<SpecKey, 11> kSpecKeys = {{
     {"family", SetFamily},
     {"version", SetVersion},
     {"baud", SetBaud},
