@@ -49,7 +49,7 @@ const char* const kCliUsage =
     "the left with zeros, the data on the right to whole 8-byte blocks.\n"
     "\n"
     "exit status: 0 ok, 1 usage or input error, 2 device, reader or update failure,\n"
-    "             3 no reply or a PC/SC error (exec), 4 the card, SAM or engine reported a
+    "             3 no reply or a PC/SC error (exec), 4 the card, SAM or engine reported a\n"
     "             failure (desfire) or the ATR holds an error (atr)\n";
 
 namespace {

@@ -20,7 +20,7 @@ void TranslateWith(bool ascii, std::string& name, std::vector<uint8_t>& data) {
   // The models read only the protocol from their channel while translating;
   // this channel never opens a port.
   CCommSerial protocolOnly(nullptr);
-  protocolOnly.protocol = ascii ? 0 : 1;
+  protocolOnly.SetProtocol(ascii ? 0 : 1);
   Model model(&protocolOnly);
   model.Translate(name, data);
 }
