@@ -9,6 +9,7 @@
 #include "connection/serial_tools.h"
 #include "register/edit_register.h"
 #include "shell/main_frame.h"
+#include "pcsc/pcsc_status.h"
 #include "shell/reader_config_view.h"
 #include "shell/version_info.h"
 #include "shell/window_snapper.h"
@@ -50,6 +51,7 @@ bool CReaderConfigApp::InitInstance() {
   // commands show and hide them.
   m_desTool = new CDESTool(m_mainView);
   m_atrParser = new CATRParser(m_mainView);
+  m_mainView->PcscState().SetAtrParser([this](const QString& atr) { m_atrParser->ParseAtr(atr); });
   m_mainFrame->ConnectToolWindows(*m_desTool, *m_atrParser);
   SetUpSnapping();
   PlaceWindows();

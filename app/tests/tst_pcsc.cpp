@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,8 +16,10 @@
 #include "pcsc/pcsc_status.h"
 #include "pcsc/view_7x40_rc632.h"
 #include "private_pcscd.h"
+#include "shell/reader_config_app.h"
 #include "shell/reader_config_view.h"
 #include "terminal/dialog_terminal.h"
+#include "tools/atr_parser.h"
 
 using guitest::ProgramUnderTest;
 
@@ -29,6 +32,7 @@ class PcscTest : public QObject {
   void opensWithoutACardWithLabelsAndRegisterTab();
   void plainReaderGetsNoTabs();
   void stateWindowShowsEveryAtrAndParses();
+  void parseShowsTheCardsAtrInTheAtrParser();
   void terminalApdusWithEachMessage();
   void macroLoopsOverApdus();
   void rc632RegistersRoundTrip();
@@ -117,6 +121,17 @@ void PcscTest::stateWindowShowsEveryAtrAndParses() {
   QTRY_COMPARE(State().AtrText(), QString());
   m_pcscd->Insert("t0");
   QTRY_COMPARE_WITH_TIMEOUT(State().AtrText(), QStringLiteral("3B 02 14 50 "), 10000);
+}
+
+void PcscTest::parseShowsTheCardsAtrInTheAtrParser() {
+  m_pcscd->Insert("t0");
+  Open();
+  WaitForState(QStringLiteral("Card present"));
+  QTRY_COMPARE(State().AtrText(), QStringLiteral("3B 02 14 50 "));
+  State().findChild<QPushButton*>(QStringLiteral("parseButton"))->click();
+  CATRParser& parser = m_program->App().AtrParser();
+  QVERIFY(parser.isVisible());
+  QCOMPARE(parser.findChild<QLineEdit*>(QStringLiteral("atrField"))->text(), QStringLiteral("3B021450"));
 }
 
 void PcscTest::terminalApdusWithEachMessage() {
