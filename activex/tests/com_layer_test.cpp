@@ -47,26 +47,27 @@ class Sink final : public IDispatch {
 };
 
 // An object for the class factory: counts how many exist.
-class Counted final : public IUnknown {
+class Counted final : public ReferenceCounted<IUnknown> {
  public:
   static inline int alive = 0;
   Counted() { ++alive; }
   ~Counted() { --alive; }
   HRESULT QueryInterface(const IID& iid, void** object) override {
-    if (iid != IID_IUnknown) return E_NOINTERFACE;
-    *object = this;
-    AddRef();
-    return S_OK;
+    return QueryOffered(iid, object, {{IID_IUnknown, this}});
   }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+};
 
- private:
-  ULONG references_ = 1;
+// An object with two interfaces sharing one reference count.
+class TwoFaced final : public ReferenceCounted<IObjectWithSite, ITimerSink> {
+ public:
+  HRESULT QueryInterface(const IID& iid, void** object) override {
+    return QueryOffered(iid, object,
+                        {{IID_IObjectWithSite, static_cast<IObjectWithSite*>(this)},
+                         {IID_ITimerSink, static_cast<ITimerSink*>(this)}});
+  }
+  HRESULT SetSite(IUnknown*) override { return S_OK; }
+  HRESULT GetSite(const IID&, void**) override { return E_NOTIMPL; }
+  void OnTimer(uint32_t) override {}
 };
 
 HRESULT Prepare(DISPID id, uint16_t flags, std::vector<VARIANT> reversed, MemberCall& call, uint32_t& error,
@@ -100,6 +101,32 @@ TEST(ClassFactoryTest, CreatedObjectsLiveUntilTheirLastRelease) {
   EXPECT_EQ(factory->CreateInstance(object, IID_IUnknown, &refused), CLASS_E_NOAGGREGATION);
   factory->Release();
   EXPECT_TRUE(ModuleLock::Unlocked());
+}
+
+TEST(ReferenceCountedTest, OffersEachInterfaceOneIdentityAndOneCount) {
+  auto* object = new TwoFaced();
+  void* site = nullptr;
+  void* timer = nullptr;
+  void* identity = nullptr;
+  void* again = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IObjectWithSite, &site), S_OK);
+  ASSERT_EQ(object->QueryInterface(IID_ITimerSink, &timer), S_OK);
+  ASSERT_EQ(static_cast<ITimerSink*>(timer)->QueryInterface(IID_IUnknown, &identity), S_OK);
+  ASSERT_EQ(static_cast<IObjectWithSite*>(site)->QueryInterface(IID_IUnknown, &again), S_OK);
+  EXPECT_EQ(site, static_cast<IObjectWithSite*>(object));
+  EXPECT_EQ(timer, static_cast<ITimerSink*>(object));
+  EXPECT_EQ(identity, site);
+  EXPECT_EQ(again, identity);
+  void* refused = reinterpret_cast<void*>(1);
+  EXPECT_EQ(object->QueryInterface(IID_IDispatch, &refused), E_NOINTERFACE);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(object->QueryInterface(IID_ITimerSink, nullptr), E_POINTER);
+  // Five references now: the creator's and the four handed out above.
+  EXPECT_EQ(static_cast<ITimerSink*>(timer)->Release(), 4u);
+  EXPECT_EQ(static_cast<IObjectWithSite*>(site)->Release(), 3u);
+  EXPECT_EQ(object->Release(), 2u);
+  EXPECT_EQ(static_cast<IUnknown*>(identity)->Release(), 1u);
+  EXPECT_EQ(static_cast<IUnknown*>(again)->Release(), 0u);
 }
 
 TEST(ConnectionPointTest, AdviseHoldsTheSinkAndUnadviseReleasesIt) {

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
+#include "quillon/com/reference_counted.h"
+
 ConnectionPoint::ConnectionPoint(IUnknown* owner, const IID& eventInterface)
     : owner_(owner), eventInterface_(eventInterface) {}
 
 ConnectionPoint::~ConnectionPoint() { DisconnectAll(); }
 
 HRESULT ConnectionPoint::QueryInterface(const IID& iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-    *object = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  return QueryOffered(iid, object, {{IID_IConnectionPoint, this}});
 }
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {

@@ -2,28 +2,17 @@
 
 #include <algorithm>
 
+#include "quillon/com/reference_counted.h"
+
 namespace {
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public ReferenceCounted<ITypeInfo> {
  public:
   TypeInfo(const TypeDescription& description, uint16_t majorVersion, uint16_t minorVersion)
       : description_(description), majorVersion_(majorVersion), minorVersion_(minorVersion) {}
 
   HRESULT QueryInterface(const IID& iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-      *object = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
+    return QueryOffered(iid, object, {{IID_ITypeInfo, this}});
   }
 
   HRESULT GetTypeAttr(TYPEATTR* attributes) override {
@@ -71,7 +60,6 @@ class TypeInfo final : public ITypeInfo {
   const TypeDescription& description_;
   uint16_t majorVersion_;
   uint16_t minorVersion_;
-  ULONG references_ = 1;
 };
 
 }  // namespace

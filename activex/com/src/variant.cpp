@@ -6,47 +6,25 @@
 #include <limits>
 #include <optional>
 
-VARIANT VARIANT::Bool(bool value) {
+namespace {
+
+// A variant of type `type` whose union member `Field` holds `value`.
+template <auto Field, typename T>
+VARIANT Holding(VARTYPE type, T value) {
   VARIANT v;
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  v.vt = type;
+  v.*Field = value;
   return v;
 }
 
-VARIANT VARIANT::I2(int16_t value) {
-  VARIANT v;
-  v.vt = VT_I2;
-  v.iVal = value;
-  return v;
-}
+}  // namespace
 
-VARIANT VARIANT::I4(int32_t value) {
-  VARIANT v;
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
-
-VARIANT VARIANT::UI2(uint16_t value) {
-  VARIANT v;
-  v.vt = VT_UI2;
-  v.uiVal = value;
-  return v;
-}
-
-VARIANT VARIANT::UI4(uint32_t value) {
-  VARIANT v;
-  v.vt = VT_UI4;
-  v.ulVal = value;
-  return v;
-}
-
-VARIANT VARIANT::R8(double value) {
-  VARIANT v;
-  v.vt = VT_R8;
-  v.dblVal = value;
-  return v;
-}
+VARIANT VARIANT::Bool(bool value) { return Holding<&VARIANT::boolVal>(VT_BOOL, value ? VARIANT_TRUE : VARIANT_FALSE); }
+VARIANT VARIANT::I2(int16_t value) { return Holding<&VARIANT::iVal>(VT_I2, value); }
+VARIANT VARIANT::I4(int32_t value) { return Holding<&VARIANT::lVal>(VT_I4, value); }
+VARIANT VARIANT::UI2(uint16_t value) { return Holding<&VARIANT::uiVal>(VT_UI2, value); }
+VARIANT VARIANT::UI4(uint32_t value) { return Holding<&VARIANT::ulVal>(VT_UI4, value); }
+VARIANT VARIANT::R8(double value) { return Holding<&VARIANT::dblVal>(VT_R8, value); }
 
 VARIANT VARIANT::Bstr(std::string_view text) {
   VARIANT v;
@@ -61,12 +39,7 @@ VARIANT VARIANT::Null() {
   return v;
 }
 
-VARIANT VARIANT::Missing() {
-  VARIANT v;
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
+VARIANT VARIANT::Missing() { return Holding<&VARIANT::scode>(VT_ERROR, DISP_E_PARAMNOTFOUND); }
 
 bool operator==(const VARIANT& a, const VARIANT& b) {
   if (a.vt != b.vt) return false;

@@ -72,33 +72,15 @@ CQuillonCtrl::~CQuillonCtrl() {
 }
 
 HRESULT CQuillonCtrl::QueryInterface(const IID& iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__DQuillon) {
-    *object = static_cast<IDispatch*>(this);
-  } else if (iid == IID_IConnectionPointContainer) {
-    *object = static_cast<IConnectionPointContainer*>(this);
-  } else if (iid == IID_IObjectWithSite) {
-    *object = static_cast<IObjectWithSite*>(this);
-  } else if (iid == IID_ITimerSink) {
-    *object = static_cast<ITimerSink*>(this);
-  } else if (iid == IID_ISpecifyPropertyPages) {
-    *object = static_cast<ISpecifyPropertyPages*>(this);
-  } else if (iid == IID_IProvideEventTypeInfo) {
-    *object = static_cast<IProvideEventTypeInfo*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG CQuillonCtrl::AddRef() { return ++references_; }
-
-ULONG CQuillonCtrl::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
+  IDispatch* dispatch = this;
+  return QueryOffered(iid, object,
+                      {{IID_IDispatch, dispatch},
+                       {DIID__DQuillon, dispatch},
+                       {IID_IConnectionPointContainer, static_cast<IConnectionPointContainer*>(this)},
+                       {IID_IObjectWithSite, static_cast<IObjectWithSite*>(this)},
+                       {IID_ITimerSink, static_cast<ITimerSink*>(this)},
+                       {IID_ISpecifyPropertyPages, static_cast<ISpecifyPropertyPages*>(this)},
+                       {IID_IProvideEventTypeInfo, static_cast<IProvideEventTypeInfo*>(this)}});
 }
 
 HRESULT CQuillonCtrl::GetTypeInfoCount(uint32_t* count) {

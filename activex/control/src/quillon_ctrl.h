@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillon/com/reference_counted.h"
 #include "quillon/com/connection_point.h"
 #include "quillon/com/dispatch_members.h"
 #include "quillon/quillon.h"
@@ -19,22 +20,14 @@
 
 namespace quillon {
 
-class CQuillonCtrl final : public IDispatch,
-                           public IConnectionPointContainer,
-                           public IObjectWithSite,
-                           public ITimerSink,
-                           public ISpecifyPropertyPages,
-                           public IProvideEventTypeInfo {
+class CQuillonCtrl final : public ReferenceCounted<IDispatch, IConnectionPointContainer, IObjectWithSite, ITimerSink,
+                                           ISpecifyPropertyPages, IProvideEventTypeInfo> {
  public:
   CQuillonCtrl();
   ~CQuillonCtrl();
-  CQuillonCtrl(const CQuillonCtrl&) = delete;
-  CQuillonCtrl& operator=(const CQuillonCtrl&) = delete;
 
   // IUnknown
   HRESULT QueryInterface(const IID& iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   // IDispatch
   HRESULT GetTypeInfoCount(uint32_t* count) override;
   HRESULT GetTypeInfo(uint32_t index, LCID locale, ITypeInfo** typeInfo) override;
@@ -88,7 +81,6 @@ class CQuillonCtrl final : public IDispatch,
   void SetStatus(Status status);
   void Fire(std::string_view what, std::string_view message);
 
-  ULONG references_ = 1;
   ConnectionPoint events_;
   IUnknown* site_ = nullptr;
   std::unique_ptr<CommChannel> channel_;

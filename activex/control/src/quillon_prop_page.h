@@ -3,25 +3,18 @@
 // registered so that hosts that list a control's pages find it.
 #pragma once
 
-#include "quillon/com/unknown.h"
+#include "quillon/com/reference_counted.h"
 
 namespace quillon {
 
 inline constexpr const char* kPropPageCaption = "Allgemein";
 
-class CQuillonPropPage final : public IUnknown {
+class CQuillonPropPage final : public ReferenceCounted<IUnknown> {
  public:
   CQuillonPropPage();
   ~CQuillonPropPage();
-  CQuillonPropPage(const CQuillonPropPage&) = delete;
-  CQuillonPropPage& operator=(const CQuillonPropPage&) = delete;
 
   HRESULT QueryInterface(const IID& iid, void** object) override;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
-
- private:
-  ULONG references_ = 1;
 };
 
 }  // namespace quillon

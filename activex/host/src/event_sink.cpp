@@ -10,22 +10,9 @@ EventSink::EventSink(ITypeInfo* events, QString prefix, Handler handle)
 EventSink::~EventSink() { events_->Release(); }
 
 HRESULT EventSink::QueryInterface(const IID& iid, void** object) {
-  if (object == nullptr) return E_POINTER;
   TYPEATTR attributes;
   events_->GetTypeAttr(&attributes);
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == attributes.guid) {
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG EventSink::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
+  return QueryOffered(iid, object, {{IID_IDispatch, this}, {attributes.guid, this}});
 }
 
 HRESULT EventSink::GetTypeInfoCount(uint32_t* count) {

@@ -7,21 +7,18 @@
 
 #include <functional>
 
+#include "quillon/com/reference_counted.h"
 #include "quillon/com/dispatch.h"
 
-class EventSink final : public IDispatch {
+class EventSink final : public ReferenceCounted<IDispatch> {
  public:
   // `handle(functionName, arguments)` calls the script; the sink keeps a
   // reference to `events` (the event interface's type information).
   using Handler = std::function<void(const QString& function, const std::vector<VARIANT>& arguments)>;
   EventSink(ITypeInfo* events, QString prefix, Handler handle);
   ~EventSink();
-  EventSink(const EventSink&) = delete;
-  EventSink& operator=(const EventSink&) = delete;
 
   HRESULT QueryInterface(const IID& iid, void** object) override;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
   HRESULT GetTypeInfoCount(uint32_t* count) override;
   HRESULT GetTypeInfo(uint32_t index, LCID locale, ITypeInfo** typeInfo) override;
   HRESULT GetIDsOfNames(const IID& riid, const char* const* names, uint32_t count, LCID locale, DISPID* ids) override;
@@ -29,7 +26,6 @@ class EventSink final : public IDispatch {
                  EXCEPINFO* exception, uint32_t* argumentError) override;
 
  private:
-  ULONG references_ = 1;
   ITypeInfo* events_;
   QString prefix_;
   Handler handle_;

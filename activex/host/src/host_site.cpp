@@ -1,20 +1,7 @@
 #include "host_site.h"
 
 HRESULT HostSite::QueryInterface(const IID& iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IHostTimerService) {
-    *object = static_cast<IHostTimerService*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG HostSite::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
+  return QueryOffered(iid, object, {{IID_IHostTimerService, this}});
 }
 
 HRESULT HostSite::SetTimer(ITimerSink* sink, uint32_t timerId, uint32_t periodMs) {

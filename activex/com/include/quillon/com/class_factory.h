@@ -4,32 +4,17 @@
 
 #include <new>
 
+#include "quillon/com/reference_counted.h"
 #include "quillon/com/module_lock.h"
-#include "quillon/com/unknown.h"
 
 template <typename T>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ReferenceCounted<IClassFactory> {
  public:
   ClassFactory() { ModuleLock::Lock(); }
   ~ClassFactory() { ModuleLock::Unlock(); }
-  ClassFactory(const ClassFactory&) = delete;
-  ClassFactory& operator=(const ClassFactory&) = delete;
 
   HRESULT QueryInterface(const IID& iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
+    return QueryOffered(iid, object, {{IID_IClassFactory, this}});
   }
 
   HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
@@ -52,7 +37,4 @@ class ClassFactory final : public IClassFactory {
     }
     return S_OK;
   }
-
- private:
-  ULONG references_ = 1;
 };
