@@ -1,6 +1,7 @@
 #include "page_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QRadioButton>
@@ -94,6 +95,16 @@ bool PageFixture::WaitForLogText(const QString& text) const {
 void PageFixture::LeaveField(QWidget* field) const {
   QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(field, &leave);
+}
+
+QString PageFixture::TypeAndLeave(const char* name, const QString& text) const {
+  QWidget* control = Find<QWidget>(name);
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  if (auto* list = qobject_cast<QComboBox*>(control)) edit = list->lineEdit();
+  if (edit == nullptr) return QStringLiteral("<no field %1>").arg(QLatin1String(name));
+  edit->setText(text);
+  LeaveField(control);
+  return edit->text();
 }
 
 }  // namespace guitest

@@ -66,6 +66,9 @@ class PageFixture {
   bool WaitForLogText(const QString& text) const;
   // Gives a field the focus and takes it away again, as leaving it does.
   void LeaveField(QWidget* field) const;
+  // Types `text` into the named field (a line edit or an editable list),
+  // leaves it and gives what the field then shows.
+  QString TypeAndLeave(const char* name, const QString& text) const;
 
  private:
   void SelectTab(const QString& tab) const;

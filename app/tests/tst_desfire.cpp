@@ -188,16 +188,7 @@ void DesfireTest::fieldsArePaddedWhenTheyLoseTheFocus() {
   QFETCH(QString, typed);
   QFETCH(QString, shown);
   Open(QStringLiteral("ascii"));
-  QWidget* control = m_fixture.Field(field.toLatin1().constData());
-  QLineEdit* edit = qobject_cast<QLineEdit*>(control);
-  if (!edit) {
-    QComboBox* list = m_fixture.Combo(field.toLatin1().constData());
-    control = list;
-    edit = list->lineEdit();
-  }
-  edit->setText(typed);
-  m_fixture.LeaveField(control);
-  QCOMPARE(edit->text(), shown);
+  QCOMPARE(m_fixture.TypeAndLeave(field.toLatin1().constData(), typed), shown);
 }
 
 QTEST_MAIN(DesfireTest)

@@ -138,16 +138,7 @@ void TicketingTest::fieldsArePaddedWhenTheyLoseTheFocus() {
   QFETCH(QString, shown);
   QVERIFY2(m_fixture.Open({"--reader", "family=gemel-2.3,auto-start=off"}, "ascii"), qPrintable(m_fixture.Failure()));
   m_fixture.ShowPage<CViewTicketing>(QStringLiteral("Ticketing"));
-  QWidget* control = m_fixture.Field(field.toLatin1().constData());
-  QLineEdit* edit = qobject_cast<QLineEdit*>(control);
-  if (!edit) {
-    QComboBox* list = m_fixture.Combo(field.toLatin1().constData());
-    control = list;
-    edit = list->lineEdit();
-  }
-  edit->setText(typed);
-  m_fixture.LeaveField(control);
-  QCOMPARE(edit->text(), shown);
+  QCOMPARE(m_fixture.TypeAndLeave(field.toLatin1().constData(), typed), shown);
 }
 
 void TicketingTest::buttonsFollowTheConnection() {
