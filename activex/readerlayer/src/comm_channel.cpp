@@ -49,7 +49,10 @@ uint8_t HexPairToByte(std::span<const uint8_t> text) {
   return static_cast<uint8_t>(high << 4 | low);
 }
 
-CommChannel::CommChannel(std::string portName) : portName_(std::move(portName)), port_(MakeSerialPort()) {}
+CommChannel::CommChannel(std::string portName) : CommChannel(std::move(portName), MakeSerialPort()) {}
+
+CommChannel::CommChannel(std::string portName, std::unique_ptr<SerialTransport> port)
+    : portName_(std::move(portName)), port_(std::move(port)) {}
 
 CommChannel::~CommChannel() { Close(); }
 

@@ -5,6 +5,7 @@
 
 #include "channel/comm_serial.h"
 #include "channel/exchange_mode_scope.h"
+#include "open/open_channel.h"
 #include "platform/port_map.h"
 #include "platform/posix_serial_port.h"
 
@@ -114,14 +115,9 @@ void ReaderSetProbeObserver(ReaderProbeObserver observer, void* context) {
   probeObserverContext = context;
 }
 
-CCommClass* ReaderOpenPort(const char* portName, uint8_t flags, const ReaderPortSettings* settings) {
-  const std::string name = NormalisedPortName(portName);
-  if (name.empty()) {
-    lastOpenError = EINVAL;
-    return nullptr;
-  }
-  auto transport = std::make_unique<PosixSerialPort>();
-  const PosixSerialPort& port = *transport;
+CCommSerial* OpenChannel(std::unique_ptr<SerialTransport> transport, const std::string& name, uint8_t flags,
+                         const ReaderPortSettings* settings) {
+  const SerialTransport& port = *transport;
   auto channel = std::make_unique<CCommSerial>(std::move(transport));
   channel->SetPortName(name);
 
@@ -147,6 +143,15 @@ CCommClass* ReaderOpenPort(const char* portName, uint8_t flags, const ReaderPort
   lastOpenError = port.LastError();
   channel->Close();
   return nullptr;
+}
+
+CCommClass* ReaderOpenPort(const char* portName, uint8_t flags, const ReaderPortSettings* settings) {
+  const std::string name = NormalisedPortName(portName);
+  if (name.empty()) {
+    lastOpenError = EINVAL;
+    return nullptr;
+  }
+  return OpenChannel(std::make_unique<PosixSerialPort>(), name, flags, settings);
 }
 
 void ReaderClosePort(CCommClass* channel) {

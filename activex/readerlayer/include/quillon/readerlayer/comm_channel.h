@@ -28,6 +28,8 @@ class CommChannel {
   using Clock = std::chrono::steady_clock;
 
   explicit CommChannel(std::string portName);
+  // On a given port, e.g. a scripted line in tests and fuzz targets.
+  CommChannel(std::string portName, std::unique_ptr<SerialTransport> port);
   ~CommChannel();
   CommChannel(const CommChannel&) = delete;
   CommChannel& operator=(const CommChannel&) = delete;
