@@ -2,10 +2,14 @@
 
 #include <QLineEdit>
 
+#include "controls/hex_edit.h"
 #include "controls/hex_text_filter.h"
 
 CHexComboBox::CHexComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
+  // The edit part is a hexadecimal edit, so a paste that does not fit is
+  // refused as in every other hexadecimal field.
+  setLineEdit(new CHexEdit(this));
   setInsertPolicy(QComboBox::NoInsert);
   connect(lineEdit(), &QLineEdit::textEdited, this, &CHexComboBox::FilterText);
 }

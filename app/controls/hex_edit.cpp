@@ -1,8 +1,16 @@
 #include "controls/hex_edit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 
 #include "controls/hex_text_filter.h"
+#include "shell/message_boxes.h"
 
 namespace {
 
@@ -48,7 +56,16 @@ CHexEdit::CHexEdit(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textEdited, this, &CHexEdit::FilterText);
 }
 
+QString CHexEdit::TooLongMessage(int limit) {
+  return QStringLiteral("Data too long! This field takes at most %1 characters.").arg(limit);
+}
+
 void CHexEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    PasteClipboard();
+    event->accept();
+    return;
+  }
   const QString text = event->text();
   if (text.isEmpty() || IsEditingKey(event) || IsDialogKey(event)) {
     QLineEdit::keyPressEvent(event);
@@ -60,6 +77,41 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
   }
   // Any other character is dropped.
   event->accept();
+}
+
+// The menu's Paste goes the same way as Ctrl+V.
+void CHexEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+    disconnect(paste, &QAction::triggered, nullptr, nullptr);
+    connect(paste, &QAction::triggered, this, &CHexEdit::PasteClipboard);
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void CHexEdit::dropEvent(QDropEvent* event) {
+  if (isReadOnly() || !event->mimeData()->hasText()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  setFocus();
+  InsertIfFits(event->mimeData()->text());
+}
+
+void CHexEdit::PasteClipboard() {
+  if (!isReadOnly()) InsertIfFits(QApplication::clipboard()->text());
+}
+
+void CHexEdit::InsertIfFits(const QString& text) {
+  const QString digits = FilterHexText(text, 0, m_blanksAllowed).text;
+  const qsizetype kept = this->text().size() - selectedText().size();
+  if (kept + digits.size() > maxLength()) {
+    Boxes().ErrorWithCaption(QStringLiteral("Input Error"), TooLongMessage(maxLength()));
+    return;
+  }
+  insert(digits);
 }
 
 void CHexEdit::FilterText() {

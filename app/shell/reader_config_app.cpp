@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "connection/serial_tools.h"
+#include "pcsc/pcsc_status.h"
 #include "register/edit_register.h"
 #include "shell/main_frame.h"
-#include "pcsc/pcsc_status.h"
 #include "shell/reader_config_view.h"
 #include "shell/version_info.h"
 #include "shell/window_snapper.h"
@@ -73,20 +73,26 @@ void CReaderConfigApp::SetUpSnapping() {
   CMainFrame* main = m_mainFrame.get();
   CDialogTerminal* terminal = &m_mainView->Terminal();
   CSerialTools* serialTools = &m_mainView->SerialTools();
+  CPCSCStatus* pcscState = &m_mainView->PcscState();
   m_mainSnapper = new WindowSnapper(main);
   m_terminalSnapper = new WindowSnapper(terminal);
   m_serialToolsSnapper = new WindowSnapper(serialTools);
+  m_pcscStateSnapper = new WindowSnapper(pcscState);
   m_editRegisterSnapper = new WindowSnapper(m_editRegister);
   m_desToolSnapper = new WindowSnapper(m_desTool);
   m_atrParserSnapper = new WindowSnapper(m_atrParser);
-  m_mainSnapper->SetTargets({{terminal, false}, {m_desTool, false}, {m_editRegister, false}});
+  m_mainSnapper->SetTargets({{terminal, false}, {m_desTool, false}, {m_editRegister, false}, {pcscState, false}});
   m_terminalSnapper->SetTargets({{main, true},
                                  {m_desTool, false},
                                  {m_editRegister, false},
                                  {serialTools, false},
                                  {m_atrParser, false}});
-  m_serialToolsSnapper->SetTargets(
-      {{main, true}, {terminal, false}, {m_editRegister, false}, {m_desTool, false}, {m_atrParser, false}});
+  // The PC/SC state window takes the serial tools window's place (only one
+  // of them is ever shown) and snaps to the same windows.
+  const std::vector<WindowSnapper::Target> besideMain{
+      {main, true}, {terminal, false}, {m_editRegister, false}, {m_desTool, false}, {m_atrParser, false}};
+  m_serialToolsSnapper->SetTargets(besideMain);
+  m_pcscStateSnapper->SetTargets(besideMain);
   m_editRegisterSnapper->SetTargets(
       {{main, true}, {terminal, false}, {m_desTool, false}, {serialTools, false}, {m_atrParser, false}});
   m_desToolSnapper->SetTargets(
@@ -100,7 +106,7 @@ void CReaderConfigApp::PlaceWindows() {
   // The platform windows exist before the measuring starts, so that frame
   // geometries include the window frames where the platform knows them.
   for (QWidget* window : std::initializer_list<QWidget*>{main, &m_mainView->Terminal(), &m_mainView->SerialTools(),
-                                                         m_editRegister, m_desTool}) {
+                                                         &m_mainView->PcscState(), m_editRegister, m_desTool}) {
     window->ensurePolished();
     if (window->layout()) window->layout()->activate();
     window->winId();
@@ -120,6 +126,10 @@ void CReaderConfigApp::PlaceWindows() {
   CSerialTools& serialTools = m_mainView->SerialTools();
   serialTools.adjustSize();
   m_serialToolsSnapper->Place(QPoint(frame.left(), frame.top() - serialTools.frameGeometry().height()));
+
+  CPCSCStatus& pcscState = m_mainView->PcscState();
+  pcscState.adjustSize();
+  m_pcscStateSnapper->Place(QPoint(frame.left(), frame.top() - pcscState.frameGeometry().height()));
 
   m_editRegister->adjustSize();
   m_editRegisterSnapper->Place(QPoint(frame.left() + frame.width(), frame.top()));

@@ -64,6 +64,7 @@ class CReaderConfigApp : public QObject {
   WindowSnapper* m_mainSnapper = nullptr;
   WindowSnapper* m_terminalSnapper = nullptr;
   WindowSnapper* m_serialToolsSnapper = nullptr;
+  WindowSnapper* m_pcscStateSnapper = nullptr;
   WindowSnapper* m_editRegisterSnapper = nullptr;
   WindowSnapper* m_desToolSnapper = nullptr;
   WindowSnapper* m_atrParserSnapper = nullptr;

@@ -10,6 +10,7 @@
 #include "controls/hex_edit.h"
 #include "controls/hex_text_filter.h"
 #include "controls/list_ctrl_edit_sub_item.h"
+#include "gui_test_support.h"
 
 class HexControlsTest : public QObject {
   Q_OBJECT
@@ -22,6 +23,8 @@ class HexControlsTest : public QObject {
   void editKeepsEditingKeysAndLengthLimit();
   void pasteIntoEditKeepsDigitsWithCaretAtEnd();
   void comboRemovesTypedLetterAtOnce();
+  void pasteLongerThanTheLimitIsRefused_data();
+  void pasteLongerThanTheLimitIsRefused();
   void listEditsValueColumnAndPads();
   void listEscapeKeepsOldValue();
 };
@@ -98,6 +101,46 @@ void HexControlsTest::comboRemovesTypedLetterAtOnce() {
   QTest::keyClicks(combo.lineEdit(), "1x2");
   QCOMPARE(combo.currentText(), QStringLiteral("12"));
   QCOMPARE(combo.lineEdit()->cursorPosition(), 2);
+}
+
+void HexControlsTest::pasteLongerThanTheLimitIsRefused_data() {
+  QTest::addColumn<bool>("combo");
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<bool>("selectAll");
+  QTest::addColumn<int>("limit");
+  QTest::addColumn<QString>("pasted");
+  QTest::addColumn<QString>("after");
+  QTest::addColumn<bool>("refused");
+  QTest::newRow("fits exactly") << false << "" << false << 4 << "12:34" << "1234" << false;
+  QTest::newRow("one digit too many") << false << "" << false << 4 << "12345" << "" << true;
+  QTest::newRow("too many with what is there") << false << "AB" << false << 4 << "123" << "AB" << true;
+  QTest::newRow("replaces the selection") << false << "ABCD" << true << 4 << "1234" << "1234" << false;
+  QTest::newRow("only digits count") << false << "" << false << 2 << "0x1F" << "" << true;
+  QTest::newRow("combo refuses too") << true << "" << false << 2 << "123" << "" << true;
+  QTest::newRow("combo takes what fits") << true << "" << false << 2 << "1-2" << "12" << false;
+}
+
+void HexControlsTest::pasteLongerThanTheLimitIsRefused() {
+  QFETCH(bool, combo);
+  QFETCH(QString, before);
+  QFETCH(bool, selectAll);
+  QFETCH(int, limit);
+  QFETCH(QString, pasted);
+  QFETCH(QString, after);
+  QFETCH(bool, refused);
+  guitest::RecordingMessageBoxes boxes;
+  CHexEdit edit;
+  CHexComboBox comboBox;
+  QLineEdit* field = combo ? comboBox.lineEdit() : &edit;
+  field->setMaxLength(limit);
+  field->setText(before);
+  if (selectAll) field->selectAll();
+  QApplication::clipboard()->setText(pasted);
+  if (QApplication::clipboard()->text() != pasted) QSKIP("the platform offers no clipboard");
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+  const QStringList message{QStringLiteral("Input Error: ") + CHexEdit::TooLongMessage(limit)};
+  QCOMPARE(field->text(), refused ? before : after);
+  QCOMPARE(boxes.errors, refused ? message : QStringList{});
 }
 
 namespace {

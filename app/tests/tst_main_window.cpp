@@ -18,6 +18,7 @@
 #include "core/settings/settings_text.h"
 #include "core/settings/settings_writer.h"
 #include "gui_test_support.h"
+#include "pcsc/pcsc_status.h"
 #include "shell/about_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/reader_config_app.h"
@@ -44,6 +45,7 @@ class MainWindowTest : public QObject {
   void usbAdaptersAreDescribedFromSysfs();
   void startsWithLogoAndIdleTerminal();
   void toolWindowsArePlacedAroundTheMainWindow();
+  void pcscStateWindowSnapsToTheMainWindow();
   void macroFileLivesInTheStartDirectory();
   void pcscEntryDisablesSerialOnlyCommands();
   void accelerationKeysOfDisabledCommandsDoNothing();
@@ -178,6 +180,22 @@ void MainWindowTest::toolWindowsArePlacedAroundTheMainWindow() {
                                                            .arg(frame.height())));
   QCOMPARE(tools.left(), frame.left());
   QCOMPARE(tools.bottom() + 1, frame.top());
+  const QRect pcscState = m_program->View().PcscState().frameGeometry();
+  QCOMPARE(pcscState.left(), frame.left());
+  QCOMPARE(pcscState.bottom() + 1, frame.top());
+}
+
+// Dragged to within a few pixels above the main window, the PC/SC State
+// window comes to rest on its top edge.
+void MainWindowTest::pcscStateWindowSnapsToTheMainWindow() {
+  CPCSCStatus& state = m_program->View().PcscState();
+  state.show();
+  const QRect frame = m_program->Frame().frameGeometry();
+  const int height = state.frameGeometry().height();
+  state.move(frame.left() + 40, frame.top() - height - 5);
+  QTRY_COMPARE(state.frameGeometry().bottom() + 1, frame.top());
+  QCOMPARE(state.frameGeometry().left(), frame.left() + 40);
+  state.hide();
 }
 
 void MainWindowTest::macroFileLivesInTheStartDirectory() {

@@ -20,7 +20,7 @@ const char kSimUsage[] =
     "SPEC: family=NAME,version=TEXT,baud=RATE,protocol=ascii|binary,station=HEX,\n"
     "      status-byte=on|off,auto-start=on|off,pin=HEX8,bootloader-frames=N,\n"
     "      updated-version=TEXT,report-uid=on|off\n"
-    "TYPE: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693, memtag4, memtag16\n";
+    "TYPE: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693, memtag4, memtag16, myds\n";
 
 namespace {
 

@@ -36,9 +36,11 @@ OpenError ReaderSession::Open(const OpenRequest& request) {
   return OpenError::kNone;
 }
 
+void ReaderSession::SleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
 void ReaderSession::SayGoodbyeAndRelease(bool waitForRestart) {
   serialopen::SayGoodbye(handles_.Reader(), familyRow_);
-  if (waitForRestart) std::this_thread::sleep_for(std::chrono::milliseconds(serialopen::kRestartWaitMs));
+  if (waitForRestart) restartWait_(std::chrono::milliseconds(serialopen::kRestartWaitMs));
   handles_.Release();
 }
 

@@ -17,6 +17,8 @@
 
 namespace sim {
 
+class MydsCard;
+
 inline constexpr int kBlockSize = 16;
 using Block = std::array<uint8_t, kBlockSize>;
 using MifareKey = std::array<uint8_t, 6>;
@@ -70,6 +72,10 @@ class Card {
   // 16-byte blocks answer these through ReadBlock and WriteBlock.
   virtual CardResult<std::vector<uint8_t>> ReadData(int block);
   virtual CardStatus WriteData(int block, std::span<const uint8_t> bytes);
+
+  // The my-d S side of the card, reached by the reader's "as" and "z";
+  // null for cards of other kinds.
+  virtual MydsCard* MyDs() { return nullptr; }
 
   // The card's memory without access checks, for the control channel.
   virtual int BlockCount() const { return 0; }

@@ -10,6 +10,8 @@
 #include "cards/iso15693_tag.h"
 #include "cards/memory_tag.h"
 #include "cards/mifare_classic_card.h"
+#include "cards/myds_card.h"
+#include "crypto/session_keys.h"
 #include "hex_text.h"
 
 namespace sim {
@@ -95,13 +97,26 @@ std::unique_ptr<Card> MakeMemoryTag16(std::span<const uint8_t> uid, double, std:
   return MakeMemoryTag(uid, kBlockSize, error);
 }
 
+// A my-d S card whose key is the reader's factory my-d S key (entry 0, the
+// zero key) diversified with eight zero bytes, so that the page's default
+// authentication data open it.
+std::unique_ptr<Card> MakeMyds(std::span<const uint8_t> uid, double, std::string& error) {
+  if (uid.size() != 8) {
+    error = "a myds UID has 8 bytes (16 hexadecimal digits)";
+    return nullptr;
+  }
+  std::array<uint8_t, 8> cardUid{};
+  std::copy(uid.begin(), uid.end(), cardUid.begin());
+  return std::make_unique<MydsCard>(cardUid, DiversifiedKey(DesfireKey{}, CipherBlock{}));
+}
+
 struct CardType {
   std::string_view name;
   std::string_view defaultUid;
   std::unique_ptr<Card> (*make)(std::span<const uint8_t> uid, double timeScale, std::string& error);
 };
 
-constexpr std::array<CardType, 9> kCardTypes = {{
+constexpr std::array<CardType, 10> kCardTypes = {{
     {"mifare1k", kDefaultUid, MakeMifare1K},
     {"desfire", kDefaultDesfireUid, MakeDesfire},
     {"jewel", kDefaultUid, MakeJewel},
@@ -111,6 +126,7 @@ constexpr std::array<CardType, 9> kCardTypes = {{
     {"iso15693", kDefaultIso15693Uid, MakeIso15693},
     {"memtag4", kDefaultMemoryTagUid, MakeMemoryTag4},
     {"memtag16", kDefaultMemoryTagUid, MakeMemoryTag16},
+    {"myds", kDefaultMydsUid, MakeMyds},
 }};
 
 }  // namespace
@@ -126,7 +142,7 @@ std::unique_ptr<Card> MakeCard(std::string_view type, std::string_view uidHex, s
     }
     return cardType.make(*uid, timeScale, error);
   }
-  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693, memtag4, memtag16)";
+  error = "unknown card type '" + std::string(type) + "' (known: mifare1k, desfire, jewel, ksw, iso14443a, iso14443b, iso15693, memtag4, memtag16, myds)";
   return nullptr;
 }
 

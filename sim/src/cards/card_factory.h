@@ -19,8 +19,9 @@ inline constexpr std::string_view kDefaultIso14443aUid = "04112233445566";
 inline constexpr std::string_view kDefaultIso14443bPupi = "B1C2D3E4";
 inline constexpr std::string_view kDefaultIso15693Uid = "E004010012345678";
 inline constexpr std::string_view kDefaultMemoryTagUid = "E004015012345678";
+inline constexpr std::string_view kDefaultMydsUid = "E005001122334455";
 
-// A new card of `type` ("mifare1k", "desfire", "jewel", "ksw") with
+// A new card of `type` ("mifare1k", "desfire", "jewel", "ksw", ...) with
 // `uidHex` (empty: the type's default); `timeScale` speeds up the clock of
 // cards that have one.
 // Null with a message in `error` for an unknown type or a bad UID.

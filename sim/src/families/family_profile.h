@@ -51,6 +51,8 @@ enum class Op : uint8_t {
   kKeyTable,         // "ar", "it", "rt", "uk", "uc", "ia", "ua": the reader's key table
   kReadData,         // "r" of the older families: one block as the card has it
   kWriteData,        // "w" of the older families: the first bytes of a block
+  kMydsAuthenticate, // "as": authentication to a my-d S card
+  kMydsCommand,      // "z": a my-d S card command
 };
 
 struct WireCommand {

@@ -1,5 +1,5 @@
 // Polyvant readers: Gemel's command set plus ISO 15693 and I-Code tag types
-// and the key table.
+// the key table and my-d S cards.
 // "wm" is in the firmware although the desktop library never sends it.
 #include <array>
 
@@ -9,7 +9,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::array<WireCommand, 48> kPolyvantCommands = {{
+constexpr std::array<WireCommand, 50> kPolyvantCommands = {{
     {"x", Op::kReset},           {"s", Op::kSelect},            {"v", Op::kVersion},
     {"pon", Op::kAntennaOn},     {"poff", Op::kAntennaOff},     {"oa", Op::kUseTagType},
     {"ob", Op::kUseTagType},     {"ot", Op::kUseTagType},       {"ov", Op::kUseTagType},
@@ -28,6 +28,8 @@ constexpr std::array<WireCommand, 48> kPolyvantCommands = {{
     {"ar", Op::kKeyTable},       {"it", Op::kKeyTable},         {"rt", Op::kKeyTable},
     {"uk", Op::kKeyTable},       {"uc", Op::kKeyTable},         {"ia", Op::kKeyTable},
     {"ua", Op::kKeyTable},
+    // my-d S cards.
+    {"as", Op::kMydsAuthenticate}, {"z", Op::kMydsCommand},
 }};
 
 constexpr std::array<FamilyProfile, 3> kPolyvant = {{

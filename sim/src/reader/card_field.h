@@ -27,6 +27,9 @@ class CardField {
   void LeaveAfter(int commands) { commandsBeforeLeaving_ = commands; }
   void Remove() { card_.reset(); }
   Card* CardInside() const { return card_.get(); }
+  // The card as a card command reaches it: null without a card or with the
+  // antenna off.
+  Card* Reach() { return Reachable(); }
   // The UID of a card the reader can reach (present, antenna on).
   std::optional<std::vector<uint8_t>> ReachableUid() const;
   // Reader reset: antenna on, the card's sessions end.

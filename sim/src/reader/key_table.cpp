@@ -49,6 +49,13 @@ KeyTable::Entry* KeyTable::Find(uint8_t type, uint8_t index) {
   return entry.present ? &entry : nullptr;
 }
 
+std::optional<DesfireKey> KeyTable::MydsKey(uint8_t index) const {
+  if (index >= kEntries) return std::nullopt;
+  const Entry& entry = entries_[kMyDs - 1u][index];
+  if (!entry.present) return std::nullopt;
+  return entry.key;
+}
+
 bool KeyTable::MayChange() const { return session_ && (session_->rights & kMayChangeTable) != 0; }
 
 Reply KeyTable::Run(std::string_view command, std::span<const uint8_t> data) {

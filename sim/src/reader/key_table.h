@@ -33,6 +33,8 @@ class KeyTable {
 
   // Runs one of the table's commands; `command` is its wire text.
   Reply Run(std::string_view command, std::span<const uint8_t> data);
+  // The my-d S key of entry `index`, for the reader's own use ("as").
+  std::optional<DesfireKey> MydsKey(uint8_t index) const;
   // A card was selected, the reader reset: the login ends.
   void Logout() {
     session_.reset();

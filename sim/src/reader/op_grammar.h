@@ -25,7 +25,7 @@ struct OpGrammar {
   bool endsWithCarriageReturn;
 };
 
-inline constexpr std::array<OpGrammar, 37> kOpGrammar = {{
+inline constexpr std::array<OpGrammar, 39> kOpGrammar = {{
     {Op::kReset, 0, 0, false},
     {Op::kSelect, 0, 0, false},
     {Op::kVersion, 0, 0, false},
@@ -63,6 +63,8 @@ inline constexpr std::array<OpGrammar, 37> kOpGrammar = {{
     {Op::kKeyTable, 0, kMaxDataBytes, false},
     {Op::kReadData, 1, 1, false},
     {Op::kWriteData, 2, 17, false},  // block, then up to 16 bytes
+    {Op::kMydsAuthenticate, 6, 13, false},  // option, key page and index, counter page, up to 8 bytes
+    {Op::kMydsCommand, 5, kMaxDataBytes, false},  // count, the card's frame
 }};
 
 constexpr const OpGrammar& GrammarOf(Op op) {

@@ -181,6 +181,7 @@ void SimulatedReader::Execute(const DecodedCommand& command) {
     case AfterAnswer::kReset:
       StopStreaming();
       field_.Reset();
+      myds_.Reset();
       sam_.PowerDown();
       if (family_ != applicationFamily_) {
         family_ = applicationFamily_;
@@ -255,12 +256,20 @@ SimulatedReader::Replies SimulatedReader::KeyTableCommand(const DecodedCommand& 
   return {keyTable_.Run(command.command->text, command.data)};
 }
 
+SimulatedReader::Replies SimulatedReader::MydsAuthenticate(const DecodedCommand& command) {
+  return {myds_.Authenticate(command.data, keyTable_, field_)};
+}
+
+SimulatedReader::Replies SimulatedReader::MydsCommand(const DecodedCommand& command) {
+  return {myds_.Command(command.data, field_)};
+}
+
 SimulatedReader::Handler SimulatedReader::HandlerOf(Op op) {
   struct Entry {
     Op op;
     Handler handler;
   };
-  static constexpr std::array<Entry, 19> kHandlers = {{
+  static constexpr std::array<Entry, 21> kHandlers = {{
       {Op::kReset, &SimulatedReader::Reset},
       {Op::kVersion, &SimulatedReader::Version},
       {Op::kUseTagType, &SimulatedReader::UseTagType},
@@ -280,6 +289,8 @@ SimulatedReader::Handler SimulatedReader::HandlerOf(Op op) {
       {Op::kFirmware, &SimulatedReader::Firmware},
       {Op::kSam, &SimulatedReader::SamExchange},
       {Op::kKeyTable, &SimulatedReader::KeyTableCommand},
+      {Op::kMydsAuthenticate, &SimulatedReader::MydsAuthenticate},
+      {Op::kMydsCommand, &SimulatedReader::MydsCommand},
   }};
   for (const Entry& entry : kHandlers) {
     if (entry.op == op) return entry.handler;

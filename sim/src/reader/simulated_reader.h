@@ -17,6 +17,7 @@
 #include "reader/card_field.h"
 #include "reader/firmware_receiver.h"
 #include "reader/key_table.h"
+#include "reader/myds_link.h"
 #include "reader/reader_config.h"
 #include "reader/reader_line.h"
 #include "reader/register_file.h"
@@ -95,6 +96,8 @@ class SimulatedReader {
   Replies FirmwareFrame(const DecodedCommand& command);
   Replies SamExchange(const DecodedCommand& command);
   Replies KeyTableCommand(const DecodedCommand& command);
+  Replies MydsAuthenticate(const DecodedCommand& command);
+  Replies MydsCommand(const DecodedCommand& command);
 
   Scheduler& scheduler_;
   ReaderLine& line_;
@@ -107,6 +110,7 @@ class SimulatedReader {
   CardField field_;
   SamSlot sam_;
   KeyTable keyTable_;
+  MydsLink myds_;
   FirmwareReceiver firmware_;
   AsciiCommandDecoder ascii_;
   BinaryFrameDecoder binary_;

@@ -4,10 +4,13 @@
 // the goodbye before the handles are released.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <readerlib/reader.h>
 
@@ -34,7 +37,12 @@ struct OpenRequest {
 
 class ReaderSession {
  public:
-  ReaderSession() = default;
+  // How the session waits for a reader to restart after its goodbye; tests
+  // pass a recorder to see which closes wait.
+  using RestartWait = std::function<void(std::chrono::milliseconds)>;
+  static void SleepFor(std::chrono::milliseconds duration);
+
+  explicit ReaderSession(RestartWait restartWait = SleepFor) : restartWait_(std::move(restartWait)) {}
   ReaderSession(const ReaderSession&) = delete;
   ReaderSession& operator=(const ReaderSession&) = delete;
 
@@ -43,7 +51,8 @@ class ReaderSession {
   OpenError Open(const OpenRequest& request);
   // Says goodbye, waits for the reader to restart and releases the handles.
   void Close();
-  // Closing when the program ends: resynchronised first, no wait.
+  // Closing when the program ends: resynchronised first, and no wait for
+  // the restart, so that the program ends at once.
   void CloseAtExit();
 
   bool IsOpen() const { return static_cast<bool>(handles_); }
@@ -64,6 +73,7 @@ class ReaderSession {
  private:
   void SayGoodbyeAndRelease(bool waitForRestart);
 
+  RestartWait restartWait_;
   ReaderHandles handles_;
   uint8_t station_ = kBroadcastStation;
   int familyRow_ = 0;
