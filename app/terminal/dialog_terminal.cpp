@@ -150,9 +150,9 @@ void CDialogTerminal::TerminalPrint(const char* text, uint8_t colour) { Terminal
 
 void CDialogTerminal::TerminalPrintReply(const uint8_t* reply, int length, uint8_t colour) {
   const bool asBytes = !m_connection.State().asciiProtocol;
-  const std::string_view text(reinterpret_cast<const char*>(reply),
-                              asBytes ? static_cast<size_t>(std::max(length, 0)) : std::strlen(reinterpret_cast<const char*>(reply)));
-  const std::string_view meaning = terminaltext::ReplyLetterMeaning(text);
+  const char* const chars = reinterpret_cast<const char*>(reply);
+  const size_t size = asBytes ? static_cast<size_t>(std::max(length, 0)) : std::strlen(chars);
+  const std::string_view meaning = terminaltext::ReplyLetterMeaning(std::string_view(chars, size));
   m_log.Print(reply, length, asBytes, colour, asBytes ? DisplayedStatusByte() : 0,
               QString::fromLatin1(meaning.data(), static_cast<qsizetype>(meaning.size())));
 }
