@@ -20,7 +20,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
 debs=("$work"/out/tagwright_*.deb)
 [ -f "${debs[0]}" ] || fail "no package in $work/out"
-dpkg-deb --info "${debs[0]}" | grep -q "Package: tagwright" || fail "package metadata"
+dpkg-deb --field "${debs[0]}" Package > "$work/package-name.txt"
+[ "$(cat "$work/package-name.txt")" = tagwright ] || fail "package metadata"
 dpkg -x "${debs[0]}" "$work/root"
 root=$work/root/usr
 
