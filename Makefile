@@ -11,7 +11,7 @@ TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 3 )))
 FUZZ_SECONDS ?= 60
 export JOBS FUZZ_SECONDS
 
-.PHONY: deps configure build test run bench clean test-asan test-asan-core fuzz
+.PHONY: deps configure build test run bench package clean test-asan test-asan-core fuzz
 
 deps:
 	scripts/install-deps.sh
@@ -31,6 +31,10 @@ run: build
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	scripts/run-benchmarks.sh $(BUILD_DIR)
+
+# The Debian package (tagwright_VERSION_ARCH.deb) in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack
 
 test-asan: deps
 	scripts/run-sanitized-tests.sh build-asan

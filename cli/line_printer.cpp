@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "core/terminal/response_time.h"
+
 void CliLinePrinter::Remark(const std::string& remark) {
   if (!remark.empty()) err_ << remark << '\n';
 }
@@ -63,9 +65,5 @@ void CliLinePrinter::PrintTraceAndTiming(const run::Exchange& exchange, bool tim
   if (options_.trace) {
     if (const std::string trace = transmitter_.TakeTrace(); !trace.empty()) err_ << trace << '\n';
   }
-  if (timed && exchange.responseMs != 0.0F) {
-    char text[32];
-    std::snprintf(text, sizeof text, "(%0.2f ms)", static_cast<double>(exchange.responseMs));
-    err_ << text << '\n';
-  }
+  if (timed && exchange.responseMs != 0.0F) err_ << terminaltext::FormatResponseTime(exchange.responseMs) << '\n';
 }

@@ -12,6 +12,7 @@ packages=(
   qt6-charts-dev qt6-declarative-dev libgl-dev
   xvfb xauth x11-apps fonts-dejavu-core
   socat
+  dpkg-dev file
   clang libclang-rt-14-dev
 )
 

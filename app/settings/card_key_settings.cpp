@@ -1,10 +1,10 @@
 #include "settings/card_key_settings.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <array>
+
+#include "settings/user_settings.h"
 
 namespace cardkeys {
 namespace {
@@ -15,11 +15,6 @@ constexpr const char* kFactoryWiegandKey = "7A93D1E6520C";
 constexpr const char* kKeyListEntry = "CardKeys/KeyList";
 constexpr const char* kWiegandKeyEntry = "CardKeys/WiegandKey";
 
-QString SettingsPath() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-      .filePath(QStringLiteral("tagwright/tagwright.conf"));
-}
-
 bool IsCardKey(const QString& text) {
   static const QRegularExpression kCardKey(QStringLiteral("^[0-9A-Fa-f]{1,12}$"));
   return kCardKey.match(text).hasMatch();
@@ -27,7 +22,7 @@ bool IsCardKey(const QString& text) {
 
 // The entry's value, written with the factory value first when missing.
 QVariant UserValue(const char* entry, const QVariant& factory) {
-  QSettings settings(SettingsPath(), QSettings::IniFormat);
+  QSettings settings(usersettings::FilePath(), QSettings::IniFormat);
   if (!settings.contains(QLatin1String(entry))) settings.setValue(QLatin1String(entry), factory);
   return settings.value(QLatin1String(entry), factory);
 }

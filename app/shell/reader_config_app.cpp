@@ -10,6 +10,7 @@
 #include "pcsc/pcsc_status.h"
 #include "register/edit_register.h"
 #include "shell/main_frame.h"
+#include "settings/user_settings.h"
 #include "shell/reader_config_view.h"
 #include "shell/version_info.h"
 #include "shell/window_snapper.h"
@@ -33,6 +34,7 @@ CReaderConfigApp::CReaderConfigApp() {
 }
 
 CReaderConfigApp::~CReaderConfigApp() {
+  if (m_mainFrame) RememberWindows();
   // The view closes an open reader before the connection state goes.
   m_mainFrame.reset();
   g_instance = nullptr;
@@ -55,6 +57,7 @@ bool CReaderConfigApp::InitInstance() {
   m_mainFrame->ConnectToolWindows(*m_desTool, *m_atrParser);
   SetUpSnapping();
   PlaceWindows();
+  RestoreRememberedWindows();
   m_mainFrame->setWindowTitle(MainWindowTitle());
   m_mainFrame->show();
   m_mainView->Terminal().show();
@@ -99,6 +102,28 @@ void CReaderConfigApp::SetUpSnapping() {
       {{main, true}, {terminal, false}, {m_editRegister, false}, {serialTools, false}, {m_atrParser, false}});
   m_atrParserSnapper->SetTargets(
       {{main, true}, {terminal, false}, {m_editRegister, false}, {m_desTool, false}, {serialTools, false}});
+}
+
+std::vector<std::pair<QWidget*, QString>> CReaderConfigApp::RememberedWindows() const {
+  return {{m_mainFrame.get(), QStringLiteral("Main")},
+          {&m_mainView->Terminal(), QStringLiteral("Terminal")},
+          {&m_mainView->SerialTools(), QStringLiteral("SerialTools")},
+          {&m_mainView->PcscState(), QStringLiteral("PcscState")},
+          {m_editRegister, QStringLiteral("EditRegister")},
+          {m_desTool, QStringLiteral("EncryptionTool")},
+          {m_atrParser, QStringLiteral("AtrParser")}};
+}
+
+// Windows go where the user left them in the last run; those never saved
+// keep the places PlaceWindows gave them.
+void CReaderConfigApp::RestoreRememberedWindows() {
+  for (const auto& [window, name] : RememberedWindows()) usersettings::RestoreGeometry(*window, name);
+  m_mainView->Terminal().RestoreOptions();
+}
+
+void CReaderConfigApp::RememberWindows() const {
+  for (const auto& [window, name] : RememberedWindows()) usersettings::SaveGeometry(*window, name);
+  m_mainView->Terminal().SaveOptions();
 }
 
 void CReaderConfigApp::PlaceWindows() {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "connection/connection_manager.h"
 
@@ -16,6 +19,7 @@ class CDESTool;
 class CEditRegister;
 class CMainFrame;
 class CReaderConfigView;
+class QWidget;
 class WindowSnapper;
 
 class CReaderConfigApp : public QObject {
@@ -52,6 +56,9 @@ class CReaderConfigApp : public QObject {
 
  private:
   void PlaceWindows();
+  std::vector<std::pair<QWidget*, QString>> RememberedWindows() const;
+  void RestoreRememberedWindows();
+  void RememberWindows() const;
   void SetUpSnapping();
 
   CConnectionManager m_connection;

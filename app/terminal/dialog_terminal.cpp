@@ -1,6 +1,10 @@
 #include "terminal/dialog_terminal.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QSettings>
+#include <QToolTip>
 #include <QDateTime>
 #include <QEvent>
 #include <QKeyEvent>
@@ -8,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "connection/connection_manager.h"
 #include "connection/serial_tools.h"
@@ -15,6 +20,9 @@
 #include "core/pcsc/pcsc_transmitter.h"
 #include "core/settings/settings_text.h"
 #include "core/settings/settings_writer.h"
+#include "core/terminal/reply_letters.h"
+#include "core/terminal/response_time.h"
+#include "settings/user_settings.h"
 #include "shell/message_boxes.h"
 #include "terminal/log_view_file.h"
 #include "terminal/macro_definitions.h"
@@ -63,6 +71,10 @@ CDialogTerminal::CDialogTerminal(const CConnectionManager& connection, const std
       QStringLiteral("Sends the command and data immediately after selecting from history."));
   m_ui->hideRemarks->setToolTip(QStringLiteral("Hides the remarks in the view area."));
   m_ui->macroButton->setToolTip(QStringLiteral("Define macros."));
+  m_ui->showSentLines->setToolTip(QStringLiteral("Shows each line sent to the reader before its reply."));
+  m_ui->timeStamps->setToolTip(QStringLiteral("Begins every line of the view with the time of day."));
+  // The reader's one-letter answers explain themselves under the mouse.
+  m_ui->logPane->viewport()->installEventFilter(this);
   m_ui->led->setPixmap(LedPixmap(LedState::Off));
   // The command field sends what was typed: no completion, and Enter does
   // not swap the text for a list entry that differs in letter case.
@@ -93,6 +105,7 @@ void CDialogTerminal::ConnectControls() {
   connect(m_ui->loop, &QCheckBox::clicked, this, &CDialogTerminal::LoopClicked);
   connect(m_ui->clearViewButton, &QPushButton::clicked, this, &CDialogTerminal::ClearView);
   connect(m_ui->macroButton, &QPushButton::clicked, this, &CDialogTerminal::EditMacros);
+  connect(m_ui->timeStamps, &QCheckBox::toggled, this, [this](bool on) { m_log.SetTimeStamps(on); });
   connect(&m_pollTimer, &QTimer::timeout, this, &CDialogTerminal::PollTick);
 }
 
@@ -136,7 +149,18 @@ void CDialogTerminal::TerminalPrint(const void* text, int length, bool asBytes, 
 void CDialogTerminal::TerminalPrint(const char* text, uint8_t colour) { TerminalPrint(text, 0, false, colour); }
 
 void CDialogTerminal::TerminalPrintReply(const uint8_t* reply, int length, uint8_t colour) {
-  TerminalPrint(reply, length, !m_connection.State().asciiProtocol, colour);
+  const bool asBytes = !m_connection.State().asciiProtocol;
+  const char* const chars = reinterpret_cast<const char*>(reply);
+  const size_t size = asBytes ? static_cast<size_t>(std::max(length, 0)) : std::strlen(chars);
+  const std::string_view meaning = terminaltext::ReplyLetterMeaning(std::string_view(chars, size));
+  m_log.Print(reply, length, asBytes, colour, asBytes ? DisplayedStatusByte() : 0,
+              QString::fromLatin1(meaning.data(), static_cast<qsizetype>(meaning.size())));
+}
+
+void CDialogTerminal::LineSent(const run::TerminalLine& line) {
+  if (!m_ui->showSentLines->isChecked()) return;
+  const std::string text = "> " + run::SentLineText(line, m_connection.State().asciiProtocol);
+  TerminalPrint(text.c_str(), kColourSent);
 }
 
 void CDialogTerminal::ClearView() { m_log.Clear(); }
@@ -170,9 +194,7 @@ run::Outcome CDialogTerminal::ShowExchange(const run::TerminalLine& line, const 
   PrintExchangeReply(exchange.reply);
   if (timed) {
     if (exchange.responseMs != 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "(%0.2f ms)", static_cast<double>(exchange.responseMs));
-      TerminalPrint(text, kColourBlue);
+      TerminalPrint(terminaltext::FormatResponseTime(exchange.responseMs).c_str(), kColourBlue);
     } else {
       TerminalPrint(kNoAnswer, kColourRed);
     }
@@ -256,12 +278,25 @@ void CDialogTerminal::LoopClicked(bool checked) {
 }
 
 bool CDialogTerminal::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_ui->logPane->viewport() && event->type() == QEvent::ToolTip) {
+    ShowLogToolTip(*static_cast<QHelpEvent*>(event));
+    return true;
+  }
   if (watched == m_ui->commandCombo && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !m_ui->commandCombo->view()->isVisible()) {
     m_ui->commandCombo->showPopup();
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void CDialogTerminal::ShowLogToolTip(const QHelpEvent& event) {
+  const QString tip = m_log.ToolTipAt(event.pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event.globalPos(), tip, m_ui->logPane->viewport());
+  }
 }
 
 void CDialogTerminal::keyPressEvent(QKeyEvent* event) {
@@ -379,11 +414,7 @@ run::Outcome CDialogTerminal::ShowApduExchange(const run::Exchange& exchange, bo
   } else {
     TerminalPrint(pcsc::kNoDataWarning, kColourRed);
   }
-  if (timed) {
-    char text[32];
-    std::snprintf(text, sizeof text, "(%0.2f ms)", static_cast<double>(exchange.responseMs));
-    TerminalPrint(text, kColourBlue);
-  }
+  if (timed) TerminalPrint(terminaltext::FormatResponseTime(exchange.responseMs).c_str(), kColourBlue);
   ShowLed(LedState::Green);
   m_ledHold = 0;
   return run::Outcome::kDone;
@@ -429,6 +460,9 @@ void CDialogTerminal::WriteSettings(settings::SettingsWriter& writer) const {
   writer.Number("HideRemarks", m_ui->hideRemarks->isChecked());
   writer.Number("AutomaticSend", m_ui->automaticSend->isChecked());
   writer.Number("HighSpeedSelect", m_serialTools ? static_cast<int>(m_serialTools->HighspeedSpeed()) : 0);
+  // Newer keys; files written before them simply lack them.
+  writer.Number("ShowSentLines", m_ui->showSentLines->isChecked());
+  writer.Number("TimeStamps", m_ui->timeStamps->isChecked());
   writer.EmptyLine();
 }
 
@@ -445,6 +479,27 @@ void CDialogTerminal::LoadSettings(const settings::SettingsSection& section) {
   load("Loop", [this](int v) { m_ui->loop->setChecked(v != 0); });
   load("HideRemarks", [this](int v) { m_ui->hideRemarks->setChecked(v != 0); });
   load("AutomaticSend", [this](int v) { m_ui->automaticSend->setChecked(v != 0); });
+  load("ShowSentLines", [this](int v) { m_ui->showSentLines->setChecked(v != 0); });
+  load("TimeStamps", [this](int v) { m_ui->timeStamps->setChecked(v != 0); });
+}
+
+// The options a user sets once and keeps, remembered per user between runs.
+void CDialogTerminal::SaveOptions() const {
+  QSettings settings(usersettings::FilePath(), QSettings::IniFormat);
+  settings.beginGroup(QStringLiteral("Terminal"));
+  for (const QCheckBox* option : RememberedOptions()) settings.setValue(option->objectName(), option->isChecked());
+}
+
+void CDialogTerminal::RestoreOptions() {
+  QSettings settings(usersettings::FilePath(), QSettings::IniFormat);
+  settings.beginGroup(QStringLiteral("Terminal"));
+  for (QCheckBox* option : RememberedOptions()) {
+    option->setChecked(settings.value(option->objectName(), option->isChecked()).toBool());
+  }
+}
+
+std::array<QCheckBox*, 4> CDialogTerminal::RememberedOptions() const {
+  return {m_ui->hideRemarks, m_ui->automaticSend, m_ui->showSentLines, m_ui->timeStamps};
 }
 
 void CDialogTerminal::showEvent(QShowEvent* event) {

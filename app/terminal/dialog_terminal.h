@@ -10,6 +10,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@
 
 class CConnectionManager;
 class CSerialTools;
+class QCheckBox;
+class QHelpEvent;
 
 namespace pcsc {
 class PcscChannel;
@@ -83,6 +86,10 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   // The terminal's section of the settings file.
   void WriteSettings(settings::SettingsWriter& writer) const;
   void LoadSettings(const settings::SettingsSection& section);
+  // The options remembered per user across runs: Hide Remarks, Automatic
+  // Send, Show Sent Lines and Time Stamps.
+  void SaveOptions() const;
+  void RestoreOptions();
 
  signals:
   void visibilityChanged(bool visible);
@@ -114,6 +121,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   void TakeUnsolicitedReply();
   void PrintTrace();
   void AdvanceLedHold();
+  void ShowLogToolTip(const QHelpEvent& event);
+  std::array<QCheckBox*, 4> RememberedOptions() const;
 
   run::Outcome ShowApduExchange(const run::Exchange& exchange, bool timed);
   void PrintExchangeReply(const std::string& reply);
@@ -128,6 +137,7 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   bool TimesExchanges() const override;
   void Remark(const std::string& remark) override;
   void PrepareSend() override;
+  void LineSent(const run::TerminalLine& line) override;
   run::Outcome ShowExchange(const run::TerminalLine& line, const run::Exchange& exchange, bool timed,
                             bool inRun) override;
   run::Outcome Reopen() override;

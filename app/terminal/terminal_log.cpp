@@ -1,6 +1,8 @@
 #include "terminal/terminal_log.h"
 
 #include <QPlainTextEdit>
+#include <QPoint>
+#include <QTime>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -8,13 +10,14 @@
 
 namespace {
 
-constexpr std::array<QRgb, 6> kPalette = {
+constexpr std::array<QRgb, 7> kPalette = {
     qRgb(0, 0, 0),        // black
     qRgb(128, 128, 128),  // grey
     qRgb(0, 0, 255),      // blue
     qRgb(255, 0, 0),      // red
     qRgb(0, 128, 0),      // green
     qRgb(0, 0, 128),      // navy
+    qRgb(128, 0, 128),    // purple: sent lines
 };
 
 // Display modes of a byte reply, chosen by bits 1-2 of the status byte.
@@ -80,7 +83,8 @@ TerminalLog::TerminalLog(QPlainTextEdit& pane) : m_pane(pane) {
   m_pane.setFont(LogFont());
 }
 
-void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte) {
+void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte,
+                        const QString& toolTip) {
   if (asBytes ? length <= 0 : (text == nullptr || text[0] == '\0')) return;
   // The message's runs reach the pane's layout as one change. Laid out run by
   // run, a line that wraps would first be the widest line of the log and
@@ -88,15 +92,16 @@ void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t c
   // line of the log again: each print would cost more than the one before.
   QTextCursor message(m_pane.document());
   message.beginEditBlock();
+  if (m_timeStamps) AppendRun(TimeStamp(), kColourGrey, false);
   AppendRun(QString::fromLatin1(m_pendingRemark.data(), static_cast<qsizetype>(m_pendingRemark.size())), kColourGreen,
             false);
   m_pendingRemark.clear();
   if (!asBytes) {
-    AppendRun(QString::fromLatin1(reinterpret_cast<const char*>(text)), colour, true);
+    AppendRun(QString::fromLatin1(reinterpret_cast<const char*>(text)), colour, true, toolTip);
   } else {
     if (statusByte != kNoStatusByte) AppendRun(HexByte(statusByte), kColourNavy, false);
     const ByteDisplay display = DisplayBytes(text, length, statusByte);
-    AppendRun(display.main, colour, display.textColumn.isEmpty());
+    AppendRun(display.main, colour, display.textColumn.isEmpty(), toolTip);
     if (!display.textColumn.isEmpty()) AppendRun(display.textColumn, kColourNavy, true);
   }
   message.endEditBlock();
@@ -106,10 +111,11 @@ void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t c
   m_pane.ensureCursorVisible();
 }
 
-void TerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagraph) {
+void TerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagraph, const QString& toolTip) {
   if (colour == kColourNone) return;
   QTextCharFormat format;
   format.setForeground(LogColour(colour));
+  if (!toolTip.isEmpty()) format.setToolTip(toolTip);
   // A line break inside the text starts a new line of the log.
   const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -147,3 +153,20 @@ void TerminalLog::Clear() {
 }
 
 QString TerminalLog::PlainText() const { return m_pane.toPlainText(); }
+
+QString TerminalLog::TimeStamp() const {
+  return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QLatin1Char(' ');
+}
+
+QString TerminalLog::ToolTipAt(const QPoint& viewportPosition) const {
+  // A cursor's format is that of the character before it. The character
+  // under the mouse is the one after the nearest cursor position, or the
+  // last of its line when the mouse is beyond the line's end.
+  const QTextCursor cursor = m_pane.cursorForPosition(viewportPosition);
+  if (!cursor.atBlockEnd()) {
+    QTextCursor under(cursor);
+    under.movePosition(QTextCursor::NextCharacter);
+    return under.charFormat().toolTip();
+  }
+  return cursor.atBlockStart() ? QString() : cursor.charFormat().toolTip();
+}

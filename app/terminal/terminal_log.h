@@ -15,6 +15,7 @@
 #include <string_view>
 
 class QPlainTextEdit;
+class QPoint;
 
 // Colour indices every caller of TerminalPrint uses.
 inline constexpr uint8_t kColourBlack = 0;   // replies of a serial reader
@@ -23,9 +24,10 @@ inline constexpr uint8_t kColourBlue = 2;    // response times, success headings
 inline constexpr uint8_t kColourRed = 3;     // errors and warnings
 inline constexpr uint8_t kColourGreen = 4;   // remarks
 inline constexpr uint8_t kColourNavy = 5;    // status byte, text column of a byte display
+inline constexpr uint8_t kColourSent = 6;    // lines sent to the reader ("Show Sent Lines")
 inline constexpr uint8_t kColourNone = 255;  // appends nothing
 
-// The colour of an index; any other index than the six above is black.
+// The colour of an index; any other index than the seven above is black.
 QColor LogColour(uint8_t index);
 // Tahoma 8 point, or the nearest the system has.
 QFont LogFont();
@@ -45,19 +47,30 @@ class TerminalLog {
   // text, or with `asBytes` the byte display of `length` bytes (the status
   // byte, when not kNoStatusByte, chooses its mode). Nothing happens for an
   // empty text of length 0, and a pending remark stays pending then.
-  void Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte);
+  // A non-empty `toolTip` explains the text (or bytes) when the mouse rests
+  // on them.
+  void Print(const uint8_t* text, int length, bool asBytes, uint8_t colour, uint8_t statusByte,
+             const QString& toolTip = {});
+  // With time stamps on, every message begins with the local time of day
+  // ("hh:mm:ss.zzz ") in grey.
+  void SetTimeStamps(bool on) { m_timeStamps = on; }
+  // The explanation of the text at a point of the pane's viewport; empty
+  // where there is none.
+  QString ToolTipAt(const QPoint& viewportPosition) const;
   // Empties the pane.
   void Clear();
   // The pane's text, lines separated by "\n".
   QString PlainText() const;
 
  private:
-  void AppendRun(const QString& text, uint8_t colour, bool endParagraph);
+  void AppendRun(const QString& text, uint8_t colour, bool endParagraph, const QString& toolTip = {});
   QTextCursor EndOfLog() const;
   void EndLine();
   void InsertText(const QString& text, const QTextCharFormat& format);
+  QString TimeStamp() const;
 
   QPlainTextEdit& m_pane;
   std::string m_pendingRemark;
   bool m_paragraphEnded = false;  // the next run starts a new line
+  bool m_timeStamps = false;
 };

@@ -74,6 +74,12 @@ ProgramUnderTest::~ProgramUnderTest() {
   }
 }
 
+void ProgramUnderTest::Restart() {
+  m_app.reset();
+  m_app = std::make_unique<CReaderConfigApp>();
+  m_app->InitInstance();
+}
+
 CMainFrame& ProgramUnderTest::Frame() const { return m_app->MainFrame(); }
 CReaderConfigView& ProgramUnderTest::View() const { return *m_app->MainView(); }
 CDialogTerminal& ProgramUnderTest::Terminal() const { return View().Terminal(); }

@@ -80,6 +80,9 @@ class ProgramUnderTest {
   CSerialTools& SerialTools() const;
   QPlainTextEdit& LogPane() const;
 
+  // Ends the program and starts it again in the same working and
+  // configuration folders, as a user who quits and starts it again.
+  void Restart();
   // Chooses the device-list entry with this text.
   void SelectDevice(const QString& name) const;
   // F5, as the user presses it.

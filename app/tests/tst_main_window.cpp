@@ -253,7 +253,8 @@ void MainWindowTest::terminalSettingsSectionIsWrittenAndRead() {
   terminal.WriteSettings(writer);
   QCOMPARE(QString::fromStdString(writer.text()),
            QStringLiteral("[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 1\r\nLoop = 1\r\n"
-                          "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 3\r\n\r\n"));
+                          "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 3\r\nShowSentLines = 0\r\n"
+                          "TimeStamps = 0\r\n\r\n"));
 
   const std::string text =
       "[Register]\r\nRegister_0_0 = 01\r\n[ Terminal ]\r\nloop=0\r\nHighSpeedSelect = 1\r\nAutomaticSend = 1\r\n"

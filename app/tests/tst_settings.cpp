@@ -88,7 +88,7 @@ const QString kDefaultSections = QStringLiteral(
     "[Firmware]\r\nWriteProgramMemory = 1\r\nWriteEEPROM = 1\r\n\r\n"
     "[JewelTag]\r\nUID = \r\nAdd = 08\r\nData = \r\n\r\n"
     "[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 0\r\nLoop = 0\r\nHideRemarks = 0\r\n"
-    "AutomaticSend = 0\r\nHighSpeedSelect = 3\r\n\r\n"
+    "AutomaticSend = 0\r\nHighSpeedSelect = 3\r\nShowSentLines = 0\r\nTimeStamps = 0\r\n\r\n"
     "[KeyManagement]\r\nLoginKeyType = 0\r\nKeyType = 0\r\nLoginKeyIndex = 00\r\nLoginKey = \r\n"
     "KeyData = 00000000000000000000000000000000\r\nUserData = 000000000000\r\nmydKeyType = 0\r\n"
     "ChangeKeyTypeIndex = 00\r\nNewKeyType = 0\r\nAccessRightsIndex = 00\r\nAccessRightsData = 0000\r\n\r\n");

@@ -46,6 +46,10 @@ class RecordingHost : public LineHost {
   bool TimesExchanges() const override { return waits; }
   void Remark(const std::string& remark) override { events.push_back("remark " + remark); }
   void PrepareSend() override { events.push_back("prepare"); }
+  void LineSent(const TerminalLine& line) override {
+    sentLines.push_back(line.command);
+    eventsAtSend.push_back(events.size());
+  }
   Outcome ShowExchange(const TerminalLine&, const Exchange& exchange, bool timed, bool inRun) override {
     events.push_back("show " + exchange.reply + (timed ? " timed" : "") + (inRun ? " in run" : ""));
     if (exchange.portError != 0) return Outcome::kDeviceLost;
@@ -77,6 +81,8 @@ class RecordingHost : public LineHost {
   bool runs = false;
   LineEngine* engine = nullptr;
   std::vector<std::string> events;
+  std::vector<std::string> sentLines;
+  std::vector<size_t> eventsAtSend;  // how many events came before each sent line
 };
 
 class LineEngineTest : public ::testing::Test {
@@ -124,6 +130,48 @@ TEST_F(LineEngineTest, SingleLineIsSentOrExchangedAsTheHostWants) {
   EXPECT_EQ(host_.events.back(), "show re select timed");
   EXPECT_FALSE(engine_.Runs());
 }
+
+TEST_F(LineEngineTest, EveryLineThatGoesToTheReaderIsReportedBeforeItsReply) {
+  Start("select");
+  host_.waits = true;
+  Start("read block:04");
+  EXPECT_EQ(host_.sentLines, (std::vector<std::string>{"select", "read block"}));
+  ASSERT_EQ(host_.eventsAtSend.size(), 2U);
+  EXPECT_EQ(host_.events.at(host_.eventsAtSend[1]), "show re read block timed") << "the sent line comes first";
+  host_.sentLines.clear();
+  host_.waits = false;
+  Start("reset");
+  Start("::msg hello");
+  EXPECT_TRUE(host_.sentLines.empty()) << "a reopen or a system command sends nothing";
+  Start("\"Demo:Read\"");
+  while (engine_.Runs() || engine_.InMacro()) engine_.Step();
+  EXPECT_EQ(host_.sentLines, (std::vector<std::string>{"select", "read block"}));
+}
+
+struct SentTextCase {
+  LineKind kind;
+  const char* command;
+  std::string data;
+  bool ascii;
+  const char* shown;
+};
+
+class SentLineTextTest : public ::testing::TestWithParam<SentTextCase> {};
+
+TEST_P(SentLineTextTest, ShowsCommandAndDataAsSent) {
+  TerminalLine line = ReaderCommandLine(GetParam().command, GetParam().data);
+  line.kind = GetParam().kind;
+  EXPECT_EQ(SentLineText(line, GetParam().ascii), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SentLineTextTest,
+    ::testing::Values(SentTextCase{LineKind::kReaderCommand, "select", "", true, "select"},
+                      SentTextCase{LineKind::kReaderCommand, "login", "01AA\r", true, "login:01AA<CR>"},
+                      SentTextCase{LineKind::kReaderCommand, "read block", std::string("\x04\x0D\xFF", 3), false,
+                                   "read block:040DFF"},
+                      SentTextCase{LineKind::kReaderCommand, "wr", std::string("\0\x01", 2), false, "wr:0001"},
+                      SentTextCase{LineKind::kApdu, "FFCA000000", "", false, "FFCA000000"}));
 
 TEST_F(LineEngineTest, ApdusAreAlwaysExchanged) {
   reader_.apdu = true;

@@ -59,6 +59,7 @@ Outcome LineEngine::Start(const TerminalLine& typed) {
   if (line.kind == LineKind::kApdu || host_.WaitsForSingleLines()) {
     return ExchangeLine(line, host_.TimesExchanges(), false);
   }
+  host_.LineSent(line);
   transmitter_->Send(line);
   return Outcome::kDone;
 }
@@ -79,6 +80,7 @@ Outcome LineEngine::RunCurrent() {
 }
 
 Outcome LineEngine::ExchangeLine(const TerminalLine& line, bool timed, bool inRun) {
+  host_.LineSent(line);
   const Exchange exchange = transmitter_->Execute(line, timed);
   return host_.ShowExchange(line, exchange, timed, inRun);
 }

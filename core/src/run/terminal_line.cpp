@@ -1,5 +1,9 @@
 #include "core/run/terminal_line.h"
 
+#include <cstdint>
+
+#include "core/hex/hex_convert.h"
+
 namespace run {
 
 bool TerminalLine::RequestsReopen() const {
@@ -35,6 +39,27 @@ TerminalLine ReaderCommandLine(std::string command, std::string data) {
   line.command = std::move(command);
   line.data = std::move(data);
   return line;
+}
+
+namespace {
+
+std::string AsciiDataText(const std::string& data) {
+  std::string text;
+  for (const char c : data) text += c == '\r' ? std::string("<CR>") : std::string(1, c);
+  return text;
+}
+
+std::string HexDataText(const std::string& data) {
+  std::string text;
+  for (const char c : data) text += ByteToHex(static_cast<uint8_t>(c));
+  return text;
+}
+
+}  // namespace
+
+std::string SentLineText(const TerminalLine& line, bool asciiData) {
+  if (line.kind != LineKind::kReaderCommand || line.data.empty()) return line.command;
+  return line.command + ":" + (asciiData ? AsciiDataText(line.data) : HexDataText(line.data));
 }
 
 }  // namespace run

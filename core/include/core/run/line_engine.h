@@ -40,6 +40,8 @@ class LineHost {
   virtual void Remark(const std::string& remark) = 0;
   // A line is about to be sent or started.
   virtual void PrepareSend() {}
+  // A reader command or APDU goes to the reader now.
+  virtual void LineSent(const TerminalLine& /*line*/) {}
   // Shows what came back for a line; `inRun` when a loop or macro step ran it.
   virtual Outcome ShowExchange(const TerminalLine& line, const Exchange& exchange, bool timed, bool inRun) = 0;
   // "x" or "reset" alone: close and open the reader again.

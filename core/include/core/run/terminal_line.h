@@ -51,4 +51,10 @@ TerminalLine ParseTerminalLine(std::string_view text, LineSource source, const L
 // A reader command given by its parts (the serial tools' buttons).
 TerminalLine ReaderCommandLine(std::string command, std::string data);
 
+// What goes to the reader, as the terminal shows a sent line: the APDU, or
+// the command with ":" and its data when there is data. Data of the ASCII
+// protocol shows as text with a carriage return as "<CR>"; data of the
+// binary protocol as hexadecimal digits.
+std::string SentLineText(const TerminalLine& line, bool asciiData);
+
 }  // namespace run
