@@ -136,6 +136,8 @@ void ReaderRelease(CReaderClass* reader) { delete reader; }
 
 const char* ReaderModelName(CReaderClass* reader) { return reader != nullptr ? reader->modelName : ""; }
 
+uint8_t ReaderGetStation(CReaderClass* reader) { return reader != nullptr ? reader->stationId : 0; }
+
 char* ReaderGetVersion(CReaderClass* reader, char* text) {
   if (text == nullptr) return text;
   if (reader == nullptr) {
