@@ -12,6 +12,8 @@
 #include "open_reader.h"
 #include "pcsc_command.h"
 
+#include "readerlib/reader_station.h"
+
 #include "core/run/line_engine.h"
 #include "core/run/serial_transmitter.h"
 #include "core/session/reader_session.h"

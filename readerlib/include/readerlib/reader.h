@@ -93,9 +93,6 @@ char* ReaderGetVersion(CReaderClass* reader, char* text);
 // The model's class name, such as "CReaderPolyvant10"; "" without reader.
 const char* ReaderModelName(CReaderClass* reader);
 char* ReaderGetDeviceId(CReaderClass* reader, char* text);
-// The reader's own station ID as identification read it from its station
-// register (the address it was opened with when it has none); 0 without reader.
-uint8_t ReaderGetStation(CReaderClass* reader);
 
 // --- Commands ---------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // Station scan and identification of the reader's firmware family.
 #include "readerlib/reader.h"
+#include "readerlib/reader_station.h"
 
 #include "channel/comm_serial.h"
 #include "channel/exchange_mode_scope.h"
