@@ -10,12 +10,13 @@ const char* const kCliUsage =
     "       tagwright-cli readers\n"
     "       tagwright-cli --port P [options] info\n"
     "       tagwright-cli --port P [options] exec LINE...\n"
-    "       tagwright-cli --port P [options] desfire N HEXINPUT\n"
+    "       tagwright-cli --port P [options] [--keep-going] desfire N HEXINPUT [N HEXINPUT]...\n"
     "       tagwright-cli --port P [options] firmware FILE.efw --password TEXT [--eeprom] [--pin PIN]\n"
     "       tagwright-cli atr HEX...\n"
     "       tagwright-cli des [--key HEX] [--iv HEX] [--ecb] [--desfire] encrypt|decrypt DATA\n"
     "       tagwright-cli --pcsc NAME [--macro-file F] info\n"
     "       tagwright-cli --pcsc NAME [--macro-file F] exec APDU...\n"
+    "       tagwright-cli --version\n"
     "\n"
     "P is a comN alias or a /dev/ path. Without --baud the baud rate and the\n"
     "protocol are detected.\n"
@@ -32,13 +33,20 @@ const char* const kCliUsage =
     "  --timeout MS             reply time-out in milliseconds (default 300)\n"
     "  --trace                  print the traffic on stderr\n"
     "  --timing                 print each response time on stderr\n"
+    "  --keep-going             desfire: run the commands after a failing one too\n"
     "  --macro-file F           macros for quoted lines (default ./Tagwright.mac)\n"
     "  --password-file F        firmware: read the password from the file's first line\n"
     "  --eeprom                 firmware: also write EEPROM data (registers to factory defaults)\n"
     "  --pin PIN                firmware: bootloader PIN (8 hex digits) to switch a reader that\n"
     "                           runs its application firmware (default: $TAGWRIGHT_BOOTLOADER_PIN)\n"
     "\n"
-    "desfire prints an optional result marker (? T R C F X O D S) and the data as hex pairs.\n"
+    "exec skips lines that send nothing (blank lines, a remark alone).\n"
+    "\n"
+    "desfire runs each command N (0-67) with its input (hex, \"-\" for none) in one session,\n"
+    "so authentication, file settings and block number carry from one to the next. Each\n"
+    "prints a line: an optional result marker (? T R C F X O D S) and the data as hex pairs.\n"
+    "The first failing command gives the exit status; the commands after it run only with\n"
+    "--keep-going.\n"
     "\n"
     "atr decodes an ATR (the arguments joined with blanks) as the ATR Parser window does,\n"
     "one result line per output line, followed by the known cards of the system's list\n"
@@ -122,6 +130,10 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
     }
     if (name == "--help" || name == "-h") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--keep-going") {
+      options.keepGoing = true;
     } else if (name == "--trace") {
       options.trace = true;
     } else if (name == "--timing") {
@@ -173,7 +185,7 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
       return fail("unknown option: " + std::string(argument));
     }
   }
-  if (options.help) return parse;
+  if (options.help || options.version) return parse;
   if (options.command == CliCommand::kNone) return fail("no command given");
   if (protocol && !baud) return fail("--protocol needs --baud");
   if (baud) options.manualSettings = ReaderPortSettings{*baud, protocol.value_or(kProtocolAscii)};
@@ -187,8 +199,8 @@ CliParse ParseCliOptions(std::span<const std::string_view> arguments) {
     return fail("--port is missing");
   }
   if (options.command == CliCommand::kExec && options.arguments.empty()) return fail("exec needs at least one line");
-  if (options.command == CliCommand::kDesfire && options.arguments.size() != 2) {
-    return fail("desfire needs a command number and the input in hex");
+  if (options.command == CliCommand::kDesfire && (options.arguments.empty() || options.arguments.size() % 2 != 0)) {
+    return fail("desfire needs pairs of a command number and the input in hex");
   }
   if (options.command == CliCommand::kFirmware &&
       (options.arguments.size() != 1 || options.password.has_value() == options.passwordFile.has_value())) {

@@ -15,6 +15,7 @@ enum class CliCommand { kNone, kPorts, kReaders, kInfo, kExec, kDesfire, kFirmwa
 struct CliOptions {
   CliCommand command = CliCommand::kNone;
   bool help = false;
+  bool version = false;
   std::string port;
   std::string pcscReader;  // --pcsc: a PC/SC reader instead of a serial port
   std::optional<ReaderPortSettings> manualSettings;  // --baud (and --protocol): no detection
@@ -22,6 +23,7 @@ struct CliOptions {
   std::optional<int32_t> timeoutMs;
   bool trace = false;
   bool timing = false;
+  bool keepGoing = false;                // desfire: run the commands after a failing one too
   std::string macroFile;                 // empty: Tagwright.mac in the working directory
   std::vector<std::string> arguments;    // the command's own arguments
   // firmware

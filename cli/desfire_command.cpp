@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,36 +80,66 @@ ExitStatus ExitStatusOf(char marker) {
   return ExitStatus::kCardFailure;
 }
 
-}  // namespace
+// One engine command as the command line gives it.
+struct DesfireStep {
+  uint8_t command = 0;
+  std::string hexInput;  // upper case, empty for none
+};
 
-ExitStatus RunDesfireCommand(session::ReaderSession& session, std::string_view number, std::string_view hexInput, std::ostream& out,
-                      std::ostream& err) {
+std::optional<DesfireStep> ParseStep(std::string_view number, std::string_view hexInput, std::ostream& err) {
   unsigned command = 0;
   const auto parsed = std::from_chars(number.data(), number.data() + number.size(), command);
   if (parsed.ec != std::errc{} || parsed.ptr != number.data() + number.size() || command > 255) {
-    err << "the DESFire command number is a decimal number (0-67)\n";
-    return ExitStatus::kUsage;
+    err << "the DESFire command number is a decimal number (0-67): " << number << '\n';
+    return std::nullopt;
   }
   if (hexInput == "-") hexInput = {};
   if (!IsHexText(hexInput) || hexInput.size() > 2 * 255) {
-    err << "the input is hexadecimal text of at most 255 bytes (\"-\" for none)\n";
-    return ExitStatus::kUsage;
+    err << "the input is hexadecimal text of at most 255 bytes (\"-\" for none): " << hexInput << '\n';
+    return std::nullopt;
   }
+  return DesfireStep{static_cast<uint8_t>(command), Upper(hexInput)};
+}
 
+// Every pair checked before the first command goes out.
+std::optional<std::vector<DesfireStep>> ParseSteps(std::span<const std::string> arguments, std::ostream& err) {
+  std::vector<DesfireStep> steps;
+  for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
+    std::optional<DesfireStep> step = ParseStep(arguments[i], arguments[i + 1], err);
+    if (!step) return std::nullopt;
+    steps.push_back(std::move(*step));
+  }
+  return steps;
+}
+
+Output RunStep(session::ReaderSession& session, const DesfireStep& step) {
   std::array<uint8_t, kReaderReplySize> output{};
   if (session.Ascii()) {
-    const std::string input = Upper(hexInput);
-    ReaderDesfireCommand(session.Reader(), static_cast<uint8_t>(command), reinterpret_cast<const uint8_t*>(input.c_str()),
+    ReaderDesfireCommand(session.Reader(), step.command, reinterpret_cast<const uint8_t*>(step.hexInput.c_str()),
                          output.data());
-    const Output result = AsciiOutput(reinterpret_cast<const char*>(output.data()));
-    Print(result, out);
-    return ExitStatusOf(result.marker);
+    return AsciiOutput(reinterpret_cast<const char*>(output.data()));
   }
-  const std::string bytes = HexPairsToBytes(hexInput);
+  const std::string bytes = HexPairsToBytes(step.hexInput);
   std::vector<uint8_t> input{static_cast<uint8_t>(bytes.size())};
   input.insert(input.end(), bytes.begin(), bytes.end());
-  ReaderDesfireCommand(session.Reader(), static_cast<uint8_t>(command), input.data(), output.data());
-  const Output result = BinaryOutput(output.data());
-  Print(result, out);
-  return ExitStatusOf(result.marker);
+  ReaderDesfireCommand(session.Reader(), step.command, input.data(), output.data());
+  return BinaryOutput(output.data());
+}
+
+}  // namespace
+
+ExitStatus RunDesfireCommands(session::ReaderSession& session, std::span<const std::string> arguments, bool keepGoing,
+                              std::ostream& out, std::ostream& err) {
+  const std::optional<std::vector<DesfireStep>> steps = ParseSteps(arguments, err);
+  if (!steps) return ExitStatus::kUsage;
+  ExitStatus first = ExitStatus::kOk;
+  for (const DesfireStep& step : *steps) {
+    const Output result = RunStep(session, step);
+    Print(result, out);
+    const ExitStatus status = ExitStatusOf(result.marker);
+    if (status == ExitStatus::kOk) continue;
+    if (first == ExitStatus::kOk) first = status;
+    if (!keepGoing) break;
+  }
+  return first;
 }

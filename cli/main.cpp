@@ -8,16 +8,17 @@
 #include "exit_status.h"
 #include "firmware_command.h"
 #include "line_printer.h"
+#include "line_runner.h"
 #include "open_reader.h"
 #include "pcsc_command.h"
+
+#include "readerlib/reader_station.h"
 
 #include "core/run/line_engine.h"
 #include "core/run/serial_transmitter.h"
 #include "core/session/reader_session.h"
-#include "core/terminal/macro_file.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ const char* ProtocolName(const session::ReaderSession& session) { return session
 
 ExitStatus PrintInfo(const session::ReaderSession& session) {
   char station[3];
-  std::snprintf(station, sizeof station, "%02X", session.Station());
+  std::snprintf(station, sizeof station, "%02X", ReaderGetStation(session.Reader()));
   std::cout << "version=" << session.Version() << '\n'
             << "device-id=" << session.DeviceId() << '\n'
             << "family=" << ReaderModelName(session.Reader()) << '\n'
@@ -53,46 +54,12 @@ ExitStatus PrintInfo(const session::ReaderSession& session) {
   return ExitStatus::kOk;
 }
 
-macros::MacroTable LoadMacros(const CliOptions& options) {
-  const bool explicitFile = !options.macroFile.empty();
-  const std::filesystem::path path =
-      explicitFile ? std::filesystem::path(options.macroFile) : macros::MacroFilePath(std::filesystem::current_path());
-  auto table = macros::ReadMacroFile(path);
-  if (!table.ok()) {
-    std::cerr << "macro file " << path.string() << ": " << table.error() << '\n';
-    return {};
-  }
-  return std::move(table).value();
-}
-
-ExitStatus ExitStatusOf(run::Outcome outcome) {
-  switch (outcome) {
-    case run::Outcome::kDone:
-      return ExitStatus::kOk;
-    case run::Outcome::kNoReply:
-      return ExitStatus::kNoReply;
-    case run::Outcome::kInputError:
-      return ExitStatus::kUsage;
-    case run::Outcome::kDeviceLost:
-      break;
-  }
-  return ExitStatus::kDevice;
-}
-
-// Runs each line to its end, as the terminal would with Loop unchecked; a
-// quoted macro name runs all of the macro's lines. The worst outcome counts.
 ExitStatus ExecuteLines(session::ReaderSession& session, const CliOptions& options) {
-  const macros::MacroTable macros = LoadMacros(options);
+  const macros::MacroTable macros = LoadCliMacros(options, std::cerr);
   run::SerialTransmitter transmitter(session);
   CliLinePrinter printer(session, transmitter, options, std::cout, std::cerr);
   run::LineEngine engine(printer, transmitter, macros);
-  run::Outcome worst = run::Outcome::kDone;
-  for (const std::string& line : options.arguments) {
-    const run::Outcome outcome = engine.RunToEnd(line);
-    worst = run::Worse(worst, outcome);
-    if (outcome == run::Outcome::kDeviceLost) break;
-  }
-  return ExitStatusOf(worst);
+  return RunCliLines(engine, options.arguments);
 }
 
 ExitStatus RunCommand(session::ReaderSession& session, const CliOptions& options) {
@@ -102,7 +69,7 @@ ExitStatus RunCommand(session::ReaderSession& session, const CliOptions& options
     case CliCommand::kExec:
       return ExecuteLines(session, options);
     case CliCommand::kDesfire:
-      return RunDesfireCommand(session, options.arguments[0], options.arguments[1], std::cout, std::cerr);
+      return RunDesfireCommands(session, options.arguments, options.keepGoing, std::cout, std::cerr);
     case CliCommand::kFirmware:
       return RunFirmwareUpdate(session, options, std::cout, std::cerr);
     default:
@@ -121,6 +88,10 @@ ExitStatus RunWithReader(const CliOptions& options) {
 ExitStatus Run(const CliParse& parse) {
   if (parse.options.help) {
     std::cout << kCliUsage;
+    return ExitStatus::kOk;
+  }
+  if (parse.options.version) {
+    std::cout << "tagwright-cli " << TAGWRIGHT_PRODUCT_VERSION << '\n';
     return ExitStatus::kOk;
   }
   if (!parse.error.empty()) {

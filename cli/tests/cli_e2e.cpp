@@ -61,7 +61,9 @@ TEST_P(Info, IdentifiesTheSimulatedReader) {
   EXPECT_EQ(lines[2], std::string("family=") + c.model);
   EXPECT_EQ(lines[3], std::string("protocol=") + c.protocol);
   EXPECT_EQ(lines[4], "baud=" + std::to_string(c.baud));
-  EXPECT_EQ(lines[5], std::string(c.protocol) == "binary" ? "station=2C" : "station=FF");
+  // The reader's own station ID, also when the ASCII protocol addressed it
+  // through the broadcast station.
+  EXPECT_EQ(lines[5], "station=2C");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,6 +133,18 @@ TEST(Exec, LineWithoutReplyGivesExitStatusThree) {
   const ProgramRun run = Cli({"--port", sim.port(), "--baud", "9600", "exec", "version", "select"});
   EXPECT_EQ(run.exitStatus, kExitNoReply);
   EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"no reply", "no reply"}));
+}
+
+TEST(Exec, LinesThatSendNothingAreSkipped) {
+  SimProcess sim({"--reader", "family=polyvant-1.1"});
+  const ProgramRun run = Cli({"--port", sim.port(), "--baud", "9600", "exec", "", "(just a note)", "   ", "version"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
+  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"(just a note)"}));
+  sim.control("fault mute on");
+  const ProgramRun muted = Cli({"--port", sim.port(), "--baud", "9600", "exec", "(note)", "version", ""});
+  EXPECT_EQ(muted.exitStatus, kExitNoReply);
+  EXPECT_EQ(Lines(muted.err), (std::vector<std::string>{"(note)", "no reply"})) << "only the line that sends counts";
 }
 
 TEST(Exec, ResetAloneReopensTheReader) {
@@ -318,6 +332,73 @@ TEST_P(Desfire, CommandsRun) {
   run = Cli({"--port", sim.port(), "desfire", "9", "112233"});
   EXPECT_EQ(run.out, "D A0\n") << protocol << ": select an application that does not exist";
 }
+
+std::string ZeroKey() { return std::string(32, '0'); }
+
+// One run is one session: the authentication and the stored file settings of
+// earlier commands hold for the later ones.
+TEST_P(Desfire, OneRunAuthenticatesThenWritesAndReadsAMacedFile) {
+  const char* protocol = GetParam();
+  SimProcess sim({"--reader", std::string("family=polyvant-1.1,auto-start=off,protocol=") + protocol, "--card",
+                  "desfire"});
+  const std::string data = "00112233445566778899AABBCCDDEEFF";
+  ProgramRun run = Cli({"--port", sim.port(), "desfire", "47", "-", "9", "000000", "1", "00" + ZeroKey(), "6",
+                        "0A00000F02", "9", "0A0000", "1", "00" + ZeroKey(), "32", "01010000", "15", "100000", "23",
+                        "000000" + data, "21", "000000100000"});
+  ASSERT_EQ(run.exitStatus, kExitOk) << protocol << run.err << run.out;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 10u) << run.out;
+  for (size_t i = 1; i < 9; ++i) EXPECT_EQ(lines[i], "00") << protocol << " command " << i;
+  EXPECT_EQ(lines[9], "00 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF") << protocol;
+
+  // A new run is a new session: the file is not readable without authenticating.
+  run = Cli({"--port", sim.port(), "desfire", "47", "-", "9", "0A0000", "32", "01010000", "21", "000000100000"});
+  EXPECT_EQ(run.exitStatus, kExitCardFailure) << protocol << run.out;
+  EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
+}
+
+struct DesfireSequence {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  std::vector<std::string> markers;  // the first character of each output line; '-' for a marker-less line
+};
+
+void PrintTo(const DesfireSequence& sequence, std::ostream* out) { *out << sequence.name; }
+
+class DesfireSequences : public ::testing::TestWithParam<DesfireSequence> {};
+
+// The first failing command gives the exit status; the commands after it run
+// only with --keep-going.
+TEST_P(DesfireSequences, StopAtTheFirstFailureUnlessKeepGoing) {
+  const DesfireSequence& c = GetParam();
+  SimProcess sim({"--reader", "family=polyvant-1.1,auto-start=off", "--card", "desfire"});
+  std::vector<std::string> arguments{"--port", sim.port()};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const ProgramRun run = Cli(arguments);
+  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+  std::vector<std::string> markers;
+  for (const std::string& line : Lines(run.out)) {
+    markers.push_back(line.size() % 3 == 2 ? "-" : line.substr(0, 1));
+  }
+  EXPECT_EQ(markers, c.markers) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesfireSequences,
+    ::testing::Values(
+        DesfireSequence{"StopsAtTheFailure", {"desfire", "47", "-", "9", "112233", "11", "-"}, 4, {"-", "D"}},
+        DesfireSequence{"KeepGoingRunsTheRest",
+                        {"--keep-going", "desfire", "47", "-", "9", "112233", "11", "-"},
+                        4,
+                        {"-", "D", "-"}},
+        DesfireSequence{"FirstFailureCountsNotTheWorst",
+                        {"desfire", "--keep-going", "47", "-", "40", "-", "9", "112233", "11", "-"},
+                        1,
+                        {"-", "?", "D", "-"}},
+        DesfireSequence{"MalformedPairRunsNothing", {"desfire", "47", "-", "zz", "-"}, 1, {}},
+        DesfireSequence{"OddArgumentsAreAUsageError", {"desfire", "47", "-", "11"}, 1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(BothProtocols, Desfire, ::testing::Values("ascii", "binary"),
                          [](const auto& info) { return std::string(info.param); });

@@ -90,6 +90,14 @@ TEST_F(CliPcsc, ExecPowersACardThatPcscdPoweredDown) {
   EXPECT_EQ(run.out, "04 A1 B2 C3 90 00\n");
 }
 
+TEST_F(CliPcsc, ExecSkipsLinesThatSendNothing) {
+  pcscd->Insert("files");
+  const ProgramRun run = Exec({"", "(only a note)", "  ", "FFCA000000"});
+  EXPECT_EQ(run.exitStatus, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "04 A1 B2 C3 90 00\n");
+  EXPECT_EQ(run.err, "(only a note)\n");
+}
+
 TEST_F(CliPcsc, ExecRunsQuotedMacros) {
   pcscd->Insert("files");
   const std::filesystem::path macros = std::filesystem::temp_directory_path() / "tagwright-cli-pcsc.mac";

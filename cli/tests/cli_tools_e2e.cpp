@@ -201,4 +201,15 @@ TEST_F(CliTools, HelpNamesBothCommands) {
             std::string::npos);
 }
 
+// The version is the project's, as the build gives it to the program.
+TEST_F(CliTools, VersionPrintsTheProjectVersion) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--port", "com1", "--version", "info"}}) {
+    const ProgramRun run = Cli(arguments);
+    EXPECT_EQ(run.exitStatus, kExitOk);
+    EXPECT_EQ(run.out, std::string("tagwright-cli ") + TAGWRIGHT_PRODUCT_VERSION + "\n");
+  }
+  EXPECT_NE(Cli({"--help"}).out.find("tagwright-cli --version"), std::string::npos);
+}
+
 }  // namespace

@@ -278,6 +278,23 @@ TEST_F(LineEngineTest, FailedReopenEndsTheMacro) {
   EXPECT_FALSE(engine_.InMacro());
 }
 
+// Blank and remark-only lines send nothing, typed or in a macro, and so can
+// never count as a line without reply.
+TEST_F(LineEngineTest, RunToEndSkipsLinesThatSendNothing) {
+  host_.waits = true;
+  reader_.silent = true;
+  macros_.emplace("Demo:Gaps", std::vector<std::string>{"", "(only a remark)", "   "});
+  for (const bool apdu : {false, true}) {
+    reader_.apdu = apdu;
+    for (const char* line : {"", "   ", "(only a remark)", "\"Demo:Gaps\""}) {
+      EXPECT_EQ(engine_.RunToEnd(line), Outcome::kDone) << line << (apdu ? " as APDU" : "");
+    }
+  }
+  EXPECT_TRUE(reader_.executed.empty());
+  EXPECT_TRUE(reader_.sent.empty());
+  EXPECT_EQ(engine_.RunToEnd("(remark)select"), Outcome::kNoReply) << "a remark before a command still sends it";
+}
+
 TEST_F(LineEngineTest, HiddenRemarksAreReportedEmpty) {
   host_.hideRemarks = true;
   engine_.Parse("(x)select", LineSource::kTyped);

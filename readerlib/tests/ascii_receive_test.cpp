@@ -30,6 +30,7 @@ TEST(AsciiReceive, ExchangeWithoutReplyKeepsThePartialLineForTheNextCall) {
 TEST(AsciiReceive, ExchangeWaitsForTheFirstByteThenFiftyMilliseconds) {
   ChannelFixture f(0);
   f.channel->SetReplyTimeout(700);
+  f.line->readChunkLimit = 1;  // the bytes arrive one by one
   f.line->Queue("A\r\n");
   f.Receive();
   ASSERT_GE(f.line->readTimeouts.size(), 2u);
@@ -58,6 +59,61 @@ TEST(AsciiReceive, BackgroundAssemblesLinesSplitAtEveryOffset) {
     EXPECT_TRUE(f.line->readTimeouts.back().immediate) << "background mode never waits";
   }
 }
+
+// A read takes everything waiting; what follows the reply's line end is kept
+// for the next reply instead of being read again from the port.
+TEST(AsciiReceive, BytesAfterTheLineEndAreKeptForTheNextReply) {
+  ChannelFixture f(0);
+  f.line->Queue("AB\r\nCD\r\nEF");
+  EXPECT_EQ(f.ReceiveText(), "AB");
+  EXPECT_EQ(f.line->readTimeouts.size(), 1u) << "one read for everything waiting";
+  EXPECT_TRUE(f.line->incoming.empty());
+  EXPECT_EQ(f.ReceiveText(), "CD");
+  EXPECT_EQ(f.line->readTimeouts.size(), 1u) << "the kept line needs no read";
+  f.line->Queue("GH\r\n");
+  EXPECT_EQ(f.ReceiveText(), "EFGH") << "a kept partial line is completed by later bytes";
+}
+
+TEST(AsciiReceive, BytesKeptAfterALineGoFirstInEveryReceiveMode) {
+  ChannelFixture f(0);
+  f.line->Queue("AB\r\nCD\r\n");
+  ASSERT_EQ(f.ReceiveText(), "AB");
+  f.channel->SetReceiveMode(kReceiveBackground);
+  EXPECT_EQ(f.ReceiveText(), "CD");
+
+  f.line->Queue("EF\r\nraw");
+  EXPECT_EQ(f.ReceiveText(), "EF");
+  f.channel->SetReceiveMode(kReceiveRaw);
+  f.line->Queue("!");
+  std::vector<uint8_t> reply(1025, 0);
+  int32_t length = 0;
+  f.channel->ReceiveReply(reply.data(), &length);
+  EXPECT_EQ(std::string(reply.begin() + 1, reply.begin() + 1 + length), "raw!");
+}
+
+TEST(AsciiReceive, FlushDiscardsTheBytesReadAhead) {
+  ChannelFixture f(0);
+  f.line->Queue("AB\r\nCD\r\n");
+  ASSERT_EQ(f.ReceiveText(), "AB");
+  f.channel->Flush(10);
+  EXPECT_EQ(f.ReceiveText(), "");
+}
+
+// Replies that arrive in pieces of any size come out whole and in order,
+// each from the call that completes it.
+class AsciiArrivals : public ::testing::TestWithParam<int> {};
+
+TEST_P(AsciiArrivals, ExchangeAssemblesRepliesFromPiecesOfAnySize) {
+  ChannelFixture f(0);
+  f.line->readChunkLimit = GetParam();
+  f.line->Queue("\r\nUID 04A1B2C3\r\nL\r\n1234\r\n");
+  EXPECT_EQ(f.ReceiveText(), "UID 04A1B2C3");
+  EXPECT_EQ(f.ReceiveText(), "L");
+  EXPECT_EQ(f.ReceiveText(), "1234");
+  EXPECT_EQ(f.ReceiveText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceSizes, AsciiArrivals, ::testing::Values(1, 2, 3, 5, 7, 13, 14, 15, 64));
 
 TEST(AsciiReceive, EndlessLineEndsCannotHoldAnExchange) {
   ChannelFixture f(0);

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -28,6 +30,7 @@ bool Simulator::Start(const SimOptions& options, std::string& error) {
   line_ = PtyLine::Open(options.linkPath, error);
   if (!line_) return false;
   output_ = std::make_unique<LineOutput>(loop_, *line_, options.lineTiming);
+  lineTiming_ = options.lineTiming;
   bus_ = std::make_unique<Bus>(*output_);
   for (const ReaderConfig& config : options.readers) {
     auto reader = std::make_unique<SimulatedReader>(config, loop_, *bus_);
@@ -73,7 +76,22 @@ void Simulator::ReadHost() {
     Hangup();
     return;
   }
-  if (count > 0) bus_->Hear(std::span(buffer.data(), static_cast<size_t>(count)), line_->HostBaudRate());
+  if (count == 0) return;
+  const int baudRate = line_->HostBaudRate();
+  if (!lineTiming_ || baudRate <= 0) {
+    bus_->Hear(std::span(buffer.data(), static_cast<size_t>(count)), baudRate);
+    return;
+  }
+  HearAfterLineTime({buffer.begin(), buffer.begin() + count}, baudRate);
+}
+
+void Simulator::HearAfterLineTime(std::vector<uint8_t> bytes, int baudRate) {
+  constexpr int64_t kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+  const Scheduler::Clock::time_point now = loop_.Now();
+  const auto lineTime =
+      std::chrono::microseconds(static_cast<int64_t>(bytes.size()) * kBitsPerByte * 1'000'000 / baudRate);
+  hostLineFreeAt_ = std::max(hostLineFreeAt_, now) + lineTime;
+  loop_.After(hostLineFreeAt_ - now, [this, bytes = std::move(bytes), baudRate] { bus_->Hear(bytes, baudRate); });
 }
 
 void Simulator::Hangup() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control/control_commands.h"
 #include "control/control_server.h"
@@ -26,6 +27,9 @@ class Simulator {
 
  private:
   void ReadHost();
+  // With line timing, the readers hear the host's bytes once they have
+  // crossed the line, one transmission after the other.
+  void HearAfterLineTime(std::vector<uint8_t> bytes, int baudRate);
   void Hangup();
   bool WatchSignals(std::string& error);
 
@@ -36,6 +40,8 @@ class Simulator {
   std::unique_ptr<ControlCommands> commands_;
   std::unique_ptr<ControlServer> control_;
   int signalPipe_[2] = {-1, -1};
+  bool lineTiming_ = false;
+  Scheduler::Clock::time_point hostLineFreeAt_{};
 };
 
 }  // namespace sim

@@ -147,7 +147,9 @@ Outcome LineEngine::RunSystemCommand(const linesyntax::SystemCommand& command) {
 }
 
 Outcome LineEngine::RunToEnd(std::string_view text) {
-  Outcome outcome = Start(Parse(text, LineSource::kTyped));
+  const TerminalLine line = Parse(text, LineSource::kTyped);
+  if (line.SendsNothing()) return Outcome::kDone;
+  Outcome outcome = Start(line);
   while ((Runs() || InMacro()) && outcome != Outcome::kDeviceLost) outcome = Worse(outcome, Step());
   return outcome;
 }

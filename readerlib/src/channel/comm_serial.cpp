@@ -58,7 +58,24 @@ int CCommSerial::Write(const uint8_t* bytes, int count) {
 }
 
 void CCommSerial::Read(int maxCount, uint8_t* buffer, int* countRead) {
-  *countRead = transport_->Read(buffer, maxCount, readTimeouts_);
+  const int buffered = readAhead_.Take(buffer, maxCount);
+  *countRead = buffered == maxCount
+                   ? buffered
+                   : buffered + transport_->Read(buffer + buffered, maxCount - buffered, readTimeouts_);
+}
+
+int CCommSerial::ReadAhead() {
+  const std::span<uint8_t> space = readAhead_.FreeSpace();
+  ReadTimeouts timeouts = readTimeouts_;
+  timeouts.untilFirstBytes = true;
+  const int count = transport_->Read(space.data(), static_cast<int>(space.size()), timeouts);
+  readAhead_.Added(count);
+  return count;
+}
+
+void CCommSerial::Purge() {
+  transport_->Purge();
+  readAhead_.Clear();
 }
 
 int CCommSerial::ReadBytes(uint8_t* buffer, int count) {
@@ -83,7 +100,7 @@ bool CCommSerial::ApplyBaudRate() {
 }
 
 void CCommSerial::Flush(int32_t ms) {
-  transport_->Purge();
+  Purge();
   const int32_t wait = std::max(ms / 16, 1);
   std::array<uint8_t, kResyncReadSize> discard{};
   SetReadTimeout(wait);
@@ -102,7 +119,7 @@ void CCommSerial::Resync(int32_t budgetMs) {
   SetReadTimeout(slice);
   std::array<uint8_t, kResyncReadSize> received{};
   do {
-    transport_->Purge();
+    Purge();
     if (Ascii()) {
       Write(reinterpret_cast<const uint8_t*>(kResyncAsciiProbe.data()), static_cast<int>(kResyncAsciiProbe.size()));
     } else {

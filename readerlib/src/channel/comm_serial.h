@@ -4,6 +4,7 @@
 #pragma once
 
 #include "channel/comm_class.h"
+#include "channel/read_ahead_buffer.h"
 #include "platform/serial_transport.h"
 
 #include <chrono>
@@ -19,11 +20,12 @@ class CCommSerial final : public CCommClass {
   bool Open(const std::string& portName) override;
   int Close() override;
   int Write(const uint8_t* bytes, int count) override;
+  // Bytes read ahead by an ASCII receive come first.
   void Read(int maxCount, uint8_t* buffer, int* countRead) override;
   void Resync(int32_t budgetMs) override;
   void SetReadTimeout(int32_t waitMs) override;
 
-  // Discards pending input and resets the receive state.
+  // Discards pending input (also what was read ahead) and resets the receive state.
   void Flush(int32_t ms);
   // Applies the channel's rate to the open port. False when the port refuses it.
   bool ApplyBaudRate();
@@ -49,12 +51,20 @@ class CCommSerial final : public CCommClass {
 
  private:
   int ReadBytes(uint8_t* buffer, int count);
+  // Reads what is waiting on the port (after the current read time-out for
+  // the first byte) into the read-ahead buffer; the number of bytes read.
+  int ReadAhead();
+  // Discards pending input on the port and the bytes read ahead.
+  void Purge();
 
   void ReceiveAsciiExchange(uint8_t* reply, int32_t* length);
   void ReceiveAsciiBackground(uint8_t* reply, int32_t* length);
   // Feeds a byte to the line receiver; true when a whole line (or 1024
   // characters) is complete and copied to the reply.
   bool TakeAsciiByte(uint8_t byte, uint8_t* reply, int32_t* length);
+  // Feeds the bytes read ahead to the line receiver until a line is complete
+  // and copied to the reply (true); the bytes after its line end stay.
+  bool TakeAsciiLine(uint8_t* reply, int32_t* length);
   void ReceiveRaw(uint8_t* reply, int32_t* length, bool countInFirstByte);
   void ReceiveBinaryExchange(uint8_t* reply, int32_t* length);
   void ReceiveBinaryBackground(uint8_t* reply, int32_t* length);
@@ -72,6 +82,7 @@ class CCommSerial final : public CCommClass {
   bool ReceiveDeadlinePassed() const;
 
   std::unique_ptr<SerialTransport> transport_;
+  readerlib::ReadAheadBuffer readAhead_;
   std::optional<int32_t> appliedReadTimeout_;
   ReadTimeouts readTimeouts_;
   uint8_t receiveMode_ = 0;

@@ -81,27 +81,44 @@ bool CCommSerial::TakeAsciiByte(uint8_t byte, uint8_t* reply, int32_t* length) {
   return true;
 }
 
+bool CCommSerial::TakeAsciiLine(uint8_t* reply, int32_t* length) {
+  while (!readAhead_.Empty()) {
+    const uint8_t byte = readAhead_.TakeByte();
+    TraceRead({&byte, 1});
+    if (TakeAsciiByte(byte, reply, length)) return true;
+  }
+  return false;
+}
+
+// Waits the reply time-out for the first bytes and about 50 ms for each
+// later arrival. Each read takes everything waiting, so a reply costs one
+// read per arrival rather than one per byte, and it returns the moment its
+// line end is in; bytes behind the line end stay read ahead for the next
+// reply.
 void CCommSerial::ReceiveAsciiExchange(uint8_t* reply, int32_t* length) {
   StartReceiveDeadline();
-  SetReadTimeout(ReplyTimeout());
+  int32_t wait = ReplyTimeout();
   while (!ReceiveDeadlinePassed()) {
-    uint8_t byte = 0;
-    if (ReadBytes(&byte, 1) == 0) return;
+    if (readAhead_.Empty()) {
+      SetReadTimeout(wait);
+      if (ReadAhead() == 0) return;
+    }
     RecordFirstReplyByte();
-    TraceRead({&byte, 1});
-    if (TakeAsciiByte(byte, reply, length)) return;
-    SetReadTimeout(kNextByteWaitMs);
+    if (TakeAsciiLine(reply, length)) return;
+    wait = kNextByteWaitMs;
   }
 }
 
 void CCommSerial::ReceiveAsciiBackground(uint8_t* reply, int32_t* length) {
   SetReadTimeout(0);
-  for (int budget = kBackgroundByteBudget; budget > 0; --budget) {
-    uint8_t byte = 0;
-    if (ReadBytes(&byte, 1) == 0) return;
+  for (int budget = kBackgroundByteBudget; budget > 0;) {
+    if (readAhead_.Empty()) {
+      const int count = ReadAhead();
+      if (count == 0) return;
+      budget -= count;
+    }
     RecordFirstReplyByte();
-    TraceRead({&byte, 1});
-    if (TakeAsciiByte(byte, reply, length)) return;
+    if (TakeAsciiLine(reply, length)) return;
   }
 }
 

@@ -1,5 +1,6 @@
 // Station scan and identification of the reader's firmware family.
 #include "readerlib/reader.h"
+#include "readerlib/reader_station.h"
 
 #include "channel/comm_serial.h"
 #include "channel/exchange_mode_scope.h"
@@ -135,6 +136,8 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
 void ReaderRelease(CReaderClass* reader) { delete reader; }
 
 const char* ReaderModelName(CReaderClass* reader) { return reader != nullptr ? reader->modelName : ""; }
+
+uint8_t ReaderGetStation(CReaderClass* reader) { return reader != nullptr ? reader->stationId : 0; }
 
 char* ReaderGetVersion(CReaderClass* reader, char* text) {
   if (text == nullptr) return text;

@@ -200,8 +200,8 @@ int PosixSerialPort::Read(uint8_t* buffer, int maxCount, const ReadTimeouts& tim
   if (!IsOpen() || maxCount <= 0) return 0;
   if (timeouts.immediate) return std::max(ReadWithoutWaiting(buffer, maxCount), 0);
 
-  const auto total = std::chrono::milliseconds(timeouts.totalConstantMs +
-                                               static_cast<uint64_t>(timeouts.totalPerByteMs) * maxCount);
+  const uint64_t countedBytes = timeouts.untilFirstBytes ? 1 : static_cast<uint64_t>(maxCount);
+  const auto total = std::chrono::milliseconds(timeouts.totalConstantMs + timeouts.totalPerByteMs * countedBytes);
   const auto deadline = Clock::now() + total;
   // Bytes already waiting are taken without a poll; a quiet line is waited
   // for, and the wait also notices a line that hung up.
@@ -216,7 +216,7 @@ int PosixSerialPort::Read(uint8_t* buffer, int maxCount, const ReadTimeouts& tim
       break;
     }
     count += n;
-    if (count == maxCount) break;
+    if (count == maxCount || (count > 0 && timeouts.untilFirstBytes)) break;
     const int left = MillisecondsUntil(deadline);
     const int wait = count == 0 ? left : std::min<int>(left, static_cast<int>(timeouts.intervalMs));
     if (!WaitReadable(wait)) break;

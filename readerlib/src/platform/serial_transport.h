@@ -9,12 +9,16 @@
 // How long one Read may wait. With `immediate` a read returns at once with
 // the bytes already waiting. Otherwise the first byte may take up to
 // totalConstantMs + totalPerByteMs x requested bytes, and the read ends when
-// no further byte arrives within intervalMs of the previous one.
+// no further byte arrives within intervalMs of the previous one. With
+// `untilFirstBytes` the read ends as soon as any bytes have arrived, with all
+// that are waiting by then, and the first byte may take totalConstantMs +
+// totalPerByteMs.
 struct ReadTimeouts {
   bool immediate = true;
   uint32_t intervalMs = 0;
   uint32_t totalPerByteMs = 0;
   uint32_t totalConstantMs = 0;
+  bool untilFirstBytes = false;
 };
 
 class SerialTransport {

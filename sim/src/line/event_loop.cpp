@@ -26,23 +26,26 @@ bool EventLoop::Run() {
   return true;
 }
 
-int EventLoop::PollTimeoutMs(Clock::duration maxWait) const {
+const timespec* EventLoop::PollTimeout(Clock::duration maxWait, timespec& timeout) const {
   Clock::duration wait = maxWait;
   const Clock::time_point now = Now();
   for (const auto& [id, timer] : timers_) {
     wait = std::min(wait, timer.due <= now ? Clock::duration::zero() : timer.due - now);
   }
-  if (wait == Clock::duration::max()) return -1;
-  // Round up so that a timer is never polled for before it is due.
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::min<long long>(ms, 60'000));
+  if (wait == Clock::duration::max()) return nullptr;
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::min<Clock::duration>(wait, std::chrono::minutes(1)));
+  timeout.tv_sec = static_cast<time_t>(ns.count() / 1'000'000'000);
+  timeout.tv_nsec = static_cast<long>(ns.count() % 1'000'000'000);
+  return &timeout;
 }
 
 bool EventLoop::RunOnce(Clock::duration maxWait) {
   std::vector<pollfd> fds;
   fds.reserve(watched_.size());
   for (const auto& [fd, watched] : watched_) fds.push_back({fd, watched.events, 0});
-  const int ready = poll(fds.data(), fds.size(), PollTimeoutMs(maxWait));
+  timespec timeout{};
+  const int ready = ppoll(fds.data(), fds.size(), PollTimeout(maxWait, timeout), nullptr);
   if (ready < 0 && errno != EINTR) return false;
   for (const pollfd& entry : fds) {
     if (entry.revents == 0) continue;

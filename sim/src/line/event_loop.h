@@ -3,6 +3,8 @@
 // descriptor is ready or the next timer is due, so an idle line costs no CPU.
 #pragma once
 
+#include <ctime>
+
 #include <functional>
 #include <map>
 #include <vector>
@@ -40,7 +42,10 @@ class EventLoop : public Scheduler {
     std::function<void()> action;
   };
 
-  int PollTimeoutMs(Clock::duration maxWait) const;
+  // The poll time-out until the next timer is due, at most maxWait (and at
+  // most a minute); null without either. Exact to the nanosecond, so that
+  // line timing is not stretched to whole milliseconds.
+  const timespec* PollTimeout(Clock::duration maxWait, timespec& timeout) const;
   void RunDueTimers();
 
   std::map<int, Watched> watched_;

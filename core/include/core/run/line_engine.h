@@ -84,7 +84,9 @@ class LineEngine {
   Outcome Step();
   void Stop();
 
-  // Runs a line to its end without pause: Start, then every step.
+  // Runs a line to its end without pause: Start, then every step. A line
+  // that sends nothing (blank, or a remark alone) is skipped, as the steps
+  // of a macro skip such lines.
   Outcome RunToEnd(std::string_view text);
 
   // Exchanges one line now and shows the result; `inRun` as in ShowExchange.

@@ -32,6 +32,8 @@ struct TerminalLine {
 
   // Nothing to send: no command and no data.
   bool Empty() const { return command.empty() && data.empty(); }
+  // A reader command or APDU line with nothing to send: blank, or a remark alone.
+  bool SendsNothing() const { return (kind == LineKind::kReaderCommand || kind == LineKind::kApdu) && Empty(); }
   // "x" or "reset" alone: the terminal reopens the reader instead of sending.
   bool RequestsReopen() const;
 };
