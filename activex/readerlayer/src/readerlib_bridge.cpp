@@ -1,8 +1,8 @@
 #include "readerlib_bridge.h"
 
 #include "channel/comm_serial.h"
-#include "families/command_catalogue.h"
-#include "families/iso_header.h"
+#include "readerlib/internal/command_catalogue.h"
+#include "readerlib/internal/iso_header.h"
 #include "families/reader_bootloader01.h"
 #include "families/reader_cardis10.h"
 #include "families/reader_gemel20.h"
