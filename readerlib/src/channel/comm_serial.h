@@ -4,7 +4,7 @@
 #pragma once
 
 #include "channel/comm_class.h"
-#include "platform/serial_transport.h"
+#include "readerlib/internal/serial_transport.h"
 
 #include <chrono>
 #include <memory>

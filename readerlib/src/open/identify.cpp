@@ -10,6 +10,7 @@
 #include "families/reader_polyvant10.h"
 #include "families/reader_unknown.h"
 #include "reader/hex_text.h"
+#include "readerlib/internal/channel_access.h"
 
 #include <algorithm>
 #include <array>
@@ -62,6 +63,13 @@ const FamilyModel* FamilyOf(std::string_view version) {
     }
   }
   return nullptr;
+}
+
+const FamilyModel& ModelOf(const FamilyProfile& profile) {
+  for (const FamilyModel& family : kFamilyModels) {
+    if (&family.profile == &profile) return family;
+  }
+  return kUnknownFamily;
 }
 
 void SendWithoutData(CCommSerial& channel, uint8_t station, std::string_view command) {
@@ -137,6 +145,12 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
 }
 
 void ReaderRelease(CReaderClass* reader) { delete reader; }
+
+ReaderModelHandle NewReaderModel(CCommClass* channel, const FamilyProfile& family, const std::string& versionText) {
+  ReaderModelHandle reader(ModelOf(family).make(SerialChannel(channel)).release());
+  reader->versionText = versionText;
+  return reader;
+}
 
 const char* ReaderModelName(CReaderClass* reader) { return reader != nullptr ? reader->profile.modelName : ""; }
 

@@ -1,6 +1,7 @@
 #include "reader/reader_class.h"
 
 #include "channel/comm_serial.h"
+#include "readerlib/internal/channel_access.h"
 #include "readerlib/reader.h"
 #include "reader/hex_text.h"
 #include "readerlib/baud_rates.h"
@@ -29,10 +30,10 @@ void CReaderClass::ReceiveTimeout(uint8_t* reply, int32_t* length, int32_t timeo
   channel->ReceiveReplyTimeout(reply, length, timeoutMs);
 }
 
-void CReaderClass::Translate(std::string& name, std::vector<uint8_t>& data) {
+void TranslateForFamily(const FamilyProfile& family, bool ascii, std::string& name, std::vector<uint8_t>& data) {
   const int number = CommandCode(name);
   if (number == kCmdNone) return;
-  const WireCommand& wire = profile.wire[static_cast<size_t>(number)];
+  const WireCommand& wire = family.wire[static_cast<size_t>(number)];
   switch (wire.kind) {
     case WireKind::kUnsupported:
       name.clear();
@@ -40,12 +41,16 @@ void CReaderClass::Translate(std::string& name, std::vector<uint8_t>& data) {
     case WireKind::kUnchanged:
       return;
     case WireKind::kIsoHeader:
-      ApplyIsoHeader(number, profile.isoDialect, Ascii(), data);
+      ApplyIsoHeader(number, family.isoDialect, ascii, data);
       [[fallthrough]];
     case WireKind::kLiteral:
       name.assign(wire.text);
       return;
   }
+}
+
+void CReaderClass::Translate(std::string& name, std::vector<uint8_t>& data) {
+  TranslateForFamily(profile, Ascii(), name, data);
 }
 
 int CReaderClass::Send(const char* command, const void* data, int32_t length) {

@@ -1,0 +1,17 @@
+#include "readerlib/internal/channel_access.h"
+
+#include "channel/comm_serial.h"
+#include "desfire/engine_state.h"
+#include "platform/posix_serial_port.h"
+
+std::unique_ptr<SerialTransport> NewPlatformSerialPort() { return std::make_unique<PosixSerialPort>(); }
+
+ChannelHandle OpenChannelOver(std::unique_ptr<SerialTransport> transport, const std::string& devicePath,
+                              bool statusByte) {
+  auto channel = std::make_unique<CCommSerial>(std::move(transport));
+  if (!channel->Open(devicePath)) return nullptr;
+  channel->SetStatusByte(statusByte);
+  return ChannelHandle(channel.release());
+}
+
+void ResetDesfireEngine() { EngineState() = DesfireEngineState{}; }
