@@ -7,14 +7,14 @@
 #include "core/cards/ksw_logger_model.h"
 #include "shell/message_boxes.h"
 
-CConnectionManager::~CConnectionManager() { CloseAtExit(); }
+ConnectionManager::~ConnectionManager() { CloseAtExit(); }
 
-void CConnectionManager::SelectDevice(std::string name) {
+void ConnectionManager::SelectDevice(std::string name) {
   m_state.pcscMode = !ReaderIsSerialPortName(name);
   m_state.deviceName = std::move(name);
 }
 
-std::optional<CConnectionManager::Identification> CConnectionManager::OpenSerial(
+std::optional<ConnectionManager::Identification> ConnectionManager::OpenSerial(
     const std::optional<ReaderPortSettings>& manualSettings, const StationChooser& chooseStation) {
   session::OpenRequest request;
   request.device = m_state.deviceName;
@@ -29,7 +29,7 @@ std::optional<CConnectionManager::Identification> CConnectionManager::OpenSerial
   return Identification{m_session.Version(), m_session.DeviceId()};
 }
 
-void CConnectionManager::PublishSession() {
+void ConnectionManager::PublishSession() {
   m_state.channel = m_session.Channel();
   m_state.reader = m_session.Reader();
   m_state.readerOpen = m_session.IsOpen();
@@ -41,12 +41,12 @@ void CConnectionManager::PublishSession() {
   m_state.familyIndex = m_session.FamilyRow();
 }
 
-void CConnectionManager::CloseSerial() {
+void ConnectionManager::CloseSerial() {
   m_session.Close();
   PublishSession();
 }
 
-std::optional<pcsc::PcscIdentity> CConnectionManager::OpenPcsc() {
+std::optional<pcsc::PcscIdentity> ConnectionManager::OpenPcsc() {
   switch (m_pcsc.Open(m_state.deviceName)) {
     case pcsc::PcscChannel::OpenResult::kNoService:
       Boxes().Error(QStringLiteral("Can not open communication device!"));
@@ -64,13 +64,13 @@ std::optional<pcsc::PcscIdentity> CConnectionManager::OpenPcsc() {
   return identity;
 }
 
-void CConnectionManager::ClosePcsc() {
+void ConnectionManager::ClosePcsc() {
   m_pcsc.Close();
   m_state.readerOpen = false;
   m_state.familyIndex = 0;
 }
 
-void CConnectionManager::CloseAtExit() {
+void ConnectionManager::CloseAtExit() {
   if (m_state.readerOpen && m_state.pcscMode) {
     m_pcsc.CloseAtExit();
     m_state.readerOpen = false;
@@ -81,30 +81,30 @@ void CConnectionManager::CloseAtExit() {
   PublishSession();
 }
 
-bool CConnectionManager::DeviceLost() const {
+bool ConnectionManager::DeviceLost() const {
   return m_state.SerialReaderOpen() && ReaderPortError(m_state.channel) != 0;
 }
 
-QString CConnectionManager::DeviceLostMessage() const {
+QString ConnectionManager::DeviceLostMessage() const {
   return QStringLiteral("The communication device %1 went away. The reader was closed.")
       .arg(QString::fromLocal8Bit(m_state.deviceName.c_str()));
 }
 
-void CConnectionManager::ResetCommunication() {
+void ConnectionManager::ResetCommunication() {
   if (!m_state.SerialReaderOpen()) return;
   m_session.ResetCommunication();
 }
 
-void CConnectionManager::SetReceiveMode(uint8_t mode) { ReaderSetReceiveMode(m_state.channel, mode); }
+void ConnectionManager::SetReceiveMode(uint8_t mode) { ReaderSetReceiveMode(m_state.channel, mode); }
 
-void CConnectionManager::TakeOverCommSettings(uint8_t protocol, int32_t baudRate) {
+void ConnectionManager::TakeOverCommSettings(uint8_t protocol, int32_t baudRate) {
   m_state.asciiProtocol = protocol == kProtocolAscii;
   m_session.TakeOverCommSettings(protocol, baudRate);
 }
 
-int32_t CConnectionManager::Timeout() const { return ReaderGetTimeout(m_state.channel); }
+int32_t ConnectionManager::Timeout() const { return ReaderGetTimeout(m_state.channel); }
 
-void CConnectionManager::SetTimeout(int32_t timeoutMs) {
+void ConnectionManager::SetTimeout(int32_t timeoutMs) {
   ReaderSetTimeout(m_state.channel, timeoutMs);
   ReaderSetTimeout(nullptr, timeoutMs);
 }

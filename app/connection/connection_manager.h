@@ -18,7 +18,7 @@
 #include "core/pcsc/pcsc_channel.h"
 #include "core/session/reader_session.h"
 
-class CConnectionManager {
+class ConnectionManager {
  public:
   struct Identification {
     std::string version;   // firmware version text as the reader reported it
@@ -27,10 +27,10 @@ class CConnectionManager {
 
   using StationChooser = serialopen::StationChooser;
 
-  CConnectionManager() = default;
-  ~CConnectionManager();
-  CConnectionManager(const CConnectionManager&) = delete;
-  CConnectionManager& operator=(const CConnectionManager&) = delete;
+  ConnectionManager() = default;
+  ~ConnectionManager();
+  ConnectionManager(const ConnectionManager&) = delete;
+  ConnectionManager& operator=(const ConnectionManager&) = delete;
 
   const ConnectionState& State() const { return m_state; }
   // The open serial reader, or an empty session.

@@ -18,7 +18,7 @@ constexpr uint8_t kExtendedSpeedBit = 0x80;
 
 }  // namespace
 
-CSerialTools::CSerialTools(const CConnectionManager& connection, CDialogTerminal& terminal, QWidget* parent)
+CSerialTools::CSerialTools(const ConnectionManager& connection, CDialogTerminal& terminal, QWidget* parent)
     : QWidget(parent, Qt::Tool),
       m_ui(std::make_unique<Ui::CSerialTools>()),
       m_connection(connection),

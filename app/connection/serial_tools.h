@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-class CConnectionManager;
+class ConnectionManager;
 class CDialogTerminal;
 class QPushButton;
 class QRadioButton;
@@ -24,7 +24,7 @@ class CSerialTools : public QWidget {
   // Rates of the highspeed select, in the order of the radio buttons.
   enum class Speed { k106 = 0, k212 = 1, k424 = 2, k848 = 3 };
 
-  CSerialTools(const CConnectionManager& connection, CDialogTerminal& terminal, QWidget* parent);
+  CSerialTools(const ConnectionManager& connection, CDialogTerminal& terminal, QWidget* parent);
   ~CSerialTools() override;
 
   // The "Reset" button reopens the reader through this.
@@ -60,7 +60,7 @@ class CSerialTools : public QWidget {
   const std::array<QRadioButton*, 4> SpeedButtons() const;
 
   std::unique_ptr<Ui::CSerialTools> m_ui;
-  const CConnectionManager& m_connection;
+  const ConnectionManager& m_connection;
   CDialogTerminal& m_terminal;
   std::function<void()> m_reopen;
 };

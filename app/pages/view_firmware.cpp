@@ -208,7 +208,7 @@ void CViewFirmware::StartUpdate() {
     return;
   }
   if (!Boxes().AskYesNo(kCaption, QStringLiteral("Do you really want to update the firmware?"))) return;
-  CConnectionManager& connection = App().Connection();
+  ConnectionManager& connection = App().Connection();
   CDialogTerminal& terminal = Terminal();
   terminal.TerminalStopPolling();
   m_ui->progress->setValue(0);

@@ -214,7 +214,7 @@ void CViewOperations::ReadRegister() {
 void CViewOperations::WriteRegister() {
   const WaitCursor wait;
   const std::string data = ByteField(m_ui->registerNumber->text()) + ByteField(m_ui->registerValue->text());
-  CConnectionManager& connection = App().Connection();
+  ConnectionManager& connection = App().Connection();
   CDialogTerminal& terminal = Terminal();
   terminal.TerminalStopPolling();
   connection.SetReceiveMode(kReceiveExchange);

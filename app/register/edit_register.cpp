@@ -19,7 +19,7 @@ QString HexText(uint8_t value) { return QString::fromLatin1(ByteToHex(value).c_s
 
 }  // namespace
 
-CEditRegister::CEditRegister(const CConnectionManager& connection, QWidget* parent)
+CEditRegister::CEditRegister(const ConnectionManager& connection, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_ui(std::make_unique<Ui::CEditRegister>()), m_connection(connection) {
   m_ui->setupUi(this);
   m_ui->decimalEdit->setValidator(

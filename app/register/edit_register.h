@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class CConnectionManager;
+class ConnectionManager;
 class QLineEdit;
 
 namespace Ui {
@@ -23,7 +23,7 @@ class CEditRegister : public QWidget {
   Q_OBJECT
 
  public:
-  CEditRegister(const CConnectionManager& connection, QWidget* parent);
+  CEditRegister(const ConnectionManager& connection, QWidget* parent);
   ~CEditRegister() override;
 
   // The register page's slot edit that the window edits.
@@ -60,7 +60,7 @@ class CEditRegister : public QWidget {
   uint8_t HexValue() const;
 
   std::unique_ptr<Ui::CEditRegister> m_ui;
-  const CConnectionManager& m_connection;
+  const ConnectionManager& m_connection;
   QPointer<QLineEdit> m_target;
   std::optional<uint8_t> m_address;
   uint8_t m_defaultValue = 0;

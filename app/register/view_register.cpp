@@ -482,7 +482,7 @@ void CViewRegister::SetDefaults() {
 
 void CViewRegister::ApplySettings() {
   if (!ReaderUsable()) return;
-  CConnectionManager& connection = App().Connection();
+  ConnectionManager& connection = App().Connection();
   CReaderConfigView& view = *App().MainView();
   view.Terminal().TerminalStopPolling();
   ReaderResync(connection.State().reader);

@@ -88,7 +88,7 @@ void ReportKeyFailures(const std::vector<settings::KeyEntryFailure>& failures) {
 
 }  // namespace
 
-CReaderConfigDoc::CReaderConfigDoc(CReaderConfigView& view, const CConnectionManager& connection, QWidget* dialogParent)
+CReaderConfigDoc::CReaderConfigDoc(CReaderConfigView& view, const ConnectionManager& connection, QWidget* dialogParent)
     : m_view(view), m_connection(connection), m_dialogParent(dialogParent) {}
 
 CReaderConfigDoc::~CReaderConfigDoc() = default;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-class CConnectionManager;
+class ConnectionManager;
 class CReaderConfigView;
 class CViewBase;
 class QWidget;
@@ -26,7 +26,7 @@ class KeyProtection;
 class CReaderConfigDoc {
  public:
   // `dialogParent` is the window the file dialogs belong to.
-  CReaderConfigDoc(CReaderConfigView& view, const CConnectionManager& connection, QWidget* dialogParent);
+  CReaderConfigDoc(CReaderConfigView& view, const ConnectionManager& connection, QWidget* dialogParent);
   ~CReaderConfigDoc();
 
   // Told of every file saved or loaded whole: a confirmation for the status
@@ -60,7 +60,7 @@ class CReaderConfigDoc {
   CViewBase& Page(uint32_t pageBit) const;
 
   CReaderConfigView& m_view;
-  const CConnectionManager& m_connection;
+  const ConnectionManager& m_connection;
   QWidget* m_dialogParent;
   QString m_pathName;
   FileReport m_fileReport;

@@ -415,7 +415,7 @@ void CMainFrame::UpdateCommandStates() {
 // --- Page commands ---------------------------------------------------------
 
 void CMainFrame::ApplySettings() {
-  CConnectionManager& connection = m_app.Connection();
+  ConnectionManager& connection = m_app.Connection();
   if (!connection.State().pcscMode && m_view->RegisterPage().ChosenBaudRate() > 115200 &&
       !Boxes().AskYesNo(QStringLiteral("High Baud Rates for USB reader devices"),
                         QStringLiteral("Attention: Only USB reader devices supporting higher baud rates!\n"

@@ -37,7 +37,7 @@ class CReaderConfigApp : public QObject {
   // main window and the terminal.
   bool InitInstance();
 
-  CConnectionManager& Connection() { return m_connection; }
+  ConnectionManager& Connection() { return m_connection; }
   const std::string& MacroFilePath() const { return m_macroFilePath; }
   CMainFrame& MainFrame() const { return *m_mainFrame; }
   // Set once the main window exists.
@@ -61,7 +61,7 @@ class CReaderConfigApp : public QObject {
   void RememberWindows() const;
   void SetUpSnapping();
 
-  CConnectionManager m_connection;
+  ConnectionManager m_connection;
   std::string m_macroFilePath;
   std::unique_ptr<CMainFrame> m_mainFrame;
   CReaderConfigView* m_mainView = nullptr;

@@ -61,7 +61,7 @@ constexpr std::string_view kBootloaderPrefix = "Bootloader";
 
 }  // namespace
 
-CReaderConfigView::CReaderConfigView(CConnectionManager& connection, const std::string& macroFilePath, QWidget* parent)
+CReaderConfigView::CReaderConfigView(ConnectionManager& connection, const std::string& macroFilePath, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::CReaderConfigView>()), m_connection(connection) {
   m_ui->setupUi(this);
   QPalette band = m_ui->logoBand->palette();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class CConnectionManager;
+class ConnectionManager;
 class CDialogTerminal;
 class CPCSCStatus;
 class CView7x40RC632;
@@ -28,7 +28,7 @@ class CReaderConfigView : public QWidget {
   Q_OBJECT
 
  public:
-  CReaderConfigView(CConnectionManager& connection, const std::string& macroFilePath, QWidget* parent);
+  CReaderConfigView(ConnectionManager& connection, const std::string& macroFilePath, QWidget* parent);
   // Closes an open reader.
   ~CReaderConfigView() override;
 
@@ -84,7 +84,7 @@ class CReaderConfigView : public QWidget {
   static void ReportProbe(void* view, int32_t baudRate, uint8_t protocol);
 
   std::unique_ptr<Ui::CReaderConfigView> m_ui;
-  CConnectionManager& m_connection;
+  ConnectionManager& m_connection;
   std::vector<CViewBase*> m_pages;
   CDialogTerminal* m_terminal;
   CSerialTools* m_serialTools;

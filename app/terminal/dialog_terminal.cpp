@@ -53,7 +53,7 @@ CSerialTools::Speed SpeedOfSetting(int value) {
 
 }  // namespace
 
-CDialogTerminal::CDialogTerminal(const CConnectionManager& connection, const std::string& macroFilePath,
+CDialogTerminal::CDialogTerminal(const ConnectionManager& connection, const std::string& macroFilePath,
                                  QWidget* parent)
     : QWidget(parent, Qt::Tool),
       m_ui(std::make_unique<Ui::CDialogTerminal>()),

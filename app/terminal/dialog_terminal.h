@@ -23,7 +23,7 @@
 #include "shell/artwork.h"
 #include "terminal/terminal_log.h"
 
-class CConnectionManager;
+class ConnectionManager;
 class CSerialTools;
 class QCheckBox;
 class QHelpEvent;
@@ -52,7 +52,7 @@ class CDialogTerminal : public QWidget, private run::LineHost {
 
   // Reads the macro file at `macroFilePath` into the macro table; the Macro
   // button edits the table and writes the file back.
-  CDialogTerminal(const CConnectionManager& connection, const std::string& macroFilePath, QWidget* parent);
+  CDialogTerminal(const ConnectionManager& connection, const std::string& macroFilePath, QWidget* parent);
   ~CDialogTerminal() override;
 
   void SetSerialTools(CSerialTools* serialTools) { m_serialTools = serialTools; }
@@ -148,7 +148,7 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   void PrintError(std::string_view text) override;
 
   std::unique_ptr<Ui::CDialogTerminal> m_ui;
-  const CConnectionManager& m_connection;
+  const ConnectionManager& m_connection;
   CSerialTools* m_serialTools = nullptr;
   std::function<void()> m_reopen;
   std::function<void()> m_deviceLost;

@@ -4,7 +4,7 @@
 // command sequences, with the replies split at any offset.
 #pragma once
 
-#include "channel/comm_serial.h"
+#include "readerlib/internal/channel_access.h"
 #include "readerlib/reader.h"
 #include "support/scripted_transport.h"
 
@@ -24,11 +24,9 @@ struct FuzzLine {
   FuzzLine(uint8_t protocol, uint8_t statusByteFlag) {
     auto transport = std::make_unique<ScriptedTransport>();
     line = transport.get();
-    channel = std::make_unique<CCommSerial>(std::move(transport));
-    channel->Open("/dev/fuzz");
-    ReaderSetProtocol(channel.get(), protocol);
     // Opening detects the status byte; the scripted line has no open.
-    channel->SetStatusByte(statusByteFlag != 0);
+    channel = OpenChannelOver(std::move(transport), "/dev/fuzz", statusByteFlag != 0);
+    ReaderSetProtocol(channel.get(), protocol);
   }
 
   // Queues the next piece of the input on the line: what the reader sends
@@ -46,7 +44,7 @@ struct FuzzLine {
   }
 
   ScriptedTransport* line;
-  std::unique_ptr<CCommSerial> channel;
+  ChannelHandle channel;
 };
 
 // Every reply buffer of the library holds at least this many bytes; the

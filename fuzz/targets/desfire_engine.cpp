@@ -2,9 +2,8 @@
 // reader on a scripted line runs a sequence of engine commands, and every
 // frame the engine sends (transparent "t" to the card, "e" to the SAM) is
 // answered with the next piece of the input.
-#include "desfire/engine_state.h"
-#include "families/reader_polyvant10.h"
 #include "fuzz_line.h"
+#include "readerlib/internal/families/polyvant.h"
 #include "readerlib/reader.h"
 
 #include <algorithm>
@@ -33,16 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const uint8_t setup = input.ConsumeIntegral<uint8_t>();
   FuzzLine fuzz(setup & 1, (setup >> 1) & 1);
-  CReaderPolyvant10 reader(fuzz.channel.get());
-  reader.versionText = (setup & 4) != 0 ? "Polyvant 1.12" : "Gemel 2.10";
-  EngineState() = DesfireEngineState{};
+  ReaderModelHandle reader =
+      NewReaderModel(fuzz.channel.get(), kPolyvantProfile, (setup & 4) != 0 ? "Polyvant 1.12" : "Gemel 2.10");
+  ResetDesfireEngine();
   fuzz.AnswerWritesFrom(input);
 
   const bool ascii = ReaderGetProtocol(fuzz.channel.get()) == kProtocolAscii;
   while (input.remaining_bytes() > 0) {
     const uint8_t command = input.ConsumeIntegralInRange<uint8_t>(0, 70);
     auto buffer = CommandInput(input, ascii);
-    ReaderDesfireCommand(&reader, command, buffer.data(), buffer.data());
+    ReaderDesfireCommand(reader.get(), command, buffer.data(), buffer.data());
   }
   return 0;
 }

@@ -3,8 +3,8 @@
 // between (the desktop program switches modes around every exchange while
 // a background reply may be half assembled). Everything goes through the
 // library's function interface, as the program drives it.
-#include "families/reader_unknown.h"
 #include "fuzz_line.h"
+#include "readerlib/internal/families/unknown.h"
 #include "readerlib/reader.h"
 
 #include <array>
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t setup = input.ConsumeIntegral<uint8_t>();
   FuzzLine fuzz(setup & 1, (setup >> 1) & 1);
   CCommClass* channel = fuzz.channel.get();
-  CReaderUnknown reader(fuzz.channel.get());
+  ReaderModelHandle reader = NewReaderModel(channel, kUnknownProfile, "");
   ReaderSetReceiveMode(channel, (setup >> 2) % 3);
-  ReaderSetTrace(&reader, (setup >> 4) & 1);
+  ReaderSetTrace(reader.get(), (setup >> 4) & 1);
 
   ReplyBuffer reply = NewReplyBuffer();
   std::array<char, kReaderTraceSize> trace{};
@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz.QueuePiece(input);
         break;
       case Step::kReadResponse:
-        ReaderReadResponse(&reader, reply.data(), &length);
+        ReaderReadResponse(reader.get(), reply.data(), &length);
         CheckReply(reply, length);
         break;
       case Step::kReadResponseTimeout:
-        ReaderReadResponseTimeout(&reader, reply.data(), &length, input.ConsumeIntegralInRange<int32_t>(0, 50));
+        ReaderReadResponseTimeout(reader.get(), reply.data(), &length, input.ConsumeIntegralInRange<int32_t>(0, 50));
         CheckReply(reply, length);
         break;
       case Step::kChunkLimit:
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReaderPurge(channel);
         break;
       case Step::kTakeTrace:
-        ReaderGetTrace(&reader, trace.data());
+        ReaderGetTrace(reader.get(), trace.data());
         break;
     }
   }

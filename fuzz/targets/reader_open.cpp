@@ -4,7 +4,6 @@
 // a few commands. Every write of the host, the probes included, is answered
 // with the next piece of the input.
 #include "fuzz_line.h"
-#include "open/open_channel.h"
 #include "readerlib/reader.h"
 
 #include <array>
@@ -36,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length == kLongLinePiece) length = input.ConsumeIntegralInRange<size_t>(kLongLinePiece, kMaxLinePiece);
     scripted.Queue(input.ConsumeBytes<uint8_t>(length));
   };
-  CCommSerial* channel = OpenChannel(std::move(transport), "/dev/fuzz", flags, &settings);
-  if (channel == nullptr) return 0;
+  ChannelHandle opened = OpenPortOver(std::move(transport), "/dev/fuzz", flags, &settings);
+  if (!opened) return 0;
+  CCommClass* channel = opened.get();
 
   std::array<uint8_t, kReaderStationListSize> stations{};
   ReaderScanStations(channel, stations.data());
@@ -55,6 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLength(length);
   }
   ReaderRelease(reader);
-  ReaderClosePort(channel);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "families/command_catalogue.h"
+#include "readerlib/internal/command_catalogue.h"
 #include "families/reader_bootloader01.h"
 #include "families/reader_cardis10.h"
 #include "families/reader_gemel20.h"

@@ -1,33 +1,40 @@
 #include "readerlib_bridge.h"
 
-#include "channel/comm_serial.h"
-#include "families/command_catalogue.h"
-#include "families/iso_header.h"
-#include "families/reader_bootloader01.h"
-#include "families/reader_cardis10.h"
-#include "families/reader_gemel20.h"
-#include "families/reader_kelvo10.h"
-#include "families/reader_polyvant10.h"
-#include "families/reader_unknown.h"
-#include "platform/posix_serial_port.h"
+#include "readerlib/internal/channel_access.h"
+#include "readerlib/internal/command_catalogue.h"
+#include "readerlib/internal/families/bootloader.h"
+#include "readerlib/internal/families/cardis.h"
+#include "readerlib/internal/families/gemel.h"
+#include "readerlib/internal/families/kelvo.h"
+#include "readerlib/internal/families/polyvant.h"
+#include "readerlib/internal/families/unknown.h"
+#include "readerlib/internal/iso_header.h"
 
 namespace quillon {
 
 namespace {
 
-template <typename Model>
-void TranslateWith(bool ascii, std::string& name, std::vector<uint8_t>& data) {
-  // The models read only the protocol from their channel while translating;
-  // this channel never opens a port.
-  CCommSerial protocolOnly(nullptr);
-  protocolOnly.SetProtocol(ascii ? 0 : 1);
-  Model model(&protocolOnly);
-  model.Translate(name, data);
+const FamilyProfile& ProfileOf(DesktopFamily family) {
+  switch (family) {
+    case DesktopFamily::kBootloader01:
+      return kBootloaderProfile;
+    case DesktopFamily::kGemel20:
+      return kGemelProfile;
+    case DesktopFamily::kKelvo10:
+      return kKelvoProfile;
+    case DesktopFamily::kPolyvant10:
+      return kPolyvantProfile;
+    case DesktopFamily::kCardis10:
+      return kCardisProfile;
+    case DesktopFamily::kUnknown:
+      break;
+  }
+  return kUnknownProfile;
 }
 
 }  // namespace
 
-std::unique_ptr<SerialTransport> MakeSerialPort() { return std::make_unique<PosixSerialPort>(); }
+std::unique_ptr<SerialTransport> MakeSerialPort() { return NewPlatformSerialPort(); }
 
 int CatalogueNumber(const std::string& name) { return CommandCode(name); }
 
@@ -36,20 +43,7 @@ void ApplyCardisIsoHeader(int number, bool ascii, std::vector<uint8_t>& data) {
 }
 
 void TranslateAsDesktopFamily(DesktopFamily family, bool ascii, std::string& name, std::vector<uint8_t>& data) {
-  switch (family) {
-    case DesktopFamily::kBootloader01:
-      return TranslateWith<CReaderBootloader01>(ascii, name, data);
-    case DesktopFamily::kGemel20:
-      return TranslateWith<CReaderGemel20>(ascii, name, data);
-    case DesktopFamily::kKelvo10:
-      return TranslateWith<CReaderKelvo10>(ascii, name, data);
-    case DesktopFamily::kPolyvant10:
-      return TranslateWith<CReaderPolyvant10>(ascii, name, data);
-    case DesktopFamily::kCardis10:
-      return TranslateWith<CReaderCardis10>(ascii, name, data);
-    case DesktopFamily::kUnknown:
-      return TranslateWith<CReaderUnknown>(ascii, name, data);
-  }
+  TranslateForFamily(ProfileOf(family), ascii, name, data);
 }
 
 }  // namespace quillon

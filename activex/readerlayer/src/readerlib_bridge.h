@@ -1,14 +1,14 @@
 // What the control's reader layer takes from the reader library beyond its
 // public interface, in one place. Only readerlib_bridge.cpp includes the
-// library's internal headers:
+// library's internal interface (readerlib/internal/):
 //
-// - platform/serial_transport.h, platform/posix_serial_port.h: the serial
-//   port with poll()-based read time-outs;
-// - families/command_catalogue.h: the catalogue of 50 command names and
-//   their numbers, and the wire-table type;
-// - families/iso_header.h: the ISO 14443 header of the transparent command;
-// - families/reader_*.h: the desktop models, whose Translate gives the wire
-//   commands of the families both layers know.
+// - serial_transport.h, channel_access.h: the serial port with poll()-based
+//   read time-outs;
+// - command_catalogue.h: the catalogue of 50 command names and their
+//   numbers;
+// - iso_header.h: the ISO 14443 header of the transparent command;
+// - families/*.h: the profiles of the desktop families, whose wire tables
+//   give the wire commands of the families both layers know.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_transport.h"
+#include "readerlib/internal/serial_transport.h"
 
 namespace quillon {
 

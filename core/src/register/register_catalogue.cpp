@@ -1,6 +1,10 @@
 #include "core/register/register_catalogue.h"
 
 #include "readerlib/baud_rates.h"
+#include "readerlib/internal/families/cardis.h"
+#include "readerlib/internal/families/gemel.h"
+#include "readerlib/internal/families/kelvo.h"
+#include "readerlib/internal/families/polyvant.h"
 
 #include <algorithm>
 
@@ -76,8 +80,10 @@ constexpr const char* kModulationText =
 // --- Kelvo registers (rows 1 and 2) ------------------------------------------
 
 constexpr Tab kKelvoTab1{{
-    {.address = 0x0A, .defaultValue = 0x01, .name = "Station ID", .description = kStationIdText},
-    {.address = 0x0C, .defaultValue = 0x00, .name = "Baud Rate", .description = kBaudRateShortText},
+    {.address = kKelvoProfile.comm.station, .defaultValue = 0x01, .name = "Station ID",
+     .description = kStationIdText},
+    {.address = kKelvoProfile.comm.baudRate, .defaultValue = 0x00, .name = "Baud Rate",
+     .description = kBaudRateShortText},
     {.address = 0x0F, .defaultValue = 0x0A, .name = "Timeout Value", .description = kTimeoutValueKelvoText},
     {.address = 0x11, .defaultValue = 0x00, .name = "Start Block",
      .description = "First block read in page read mode (Page Read flag set)."},
@@ -104,19 +110,27 @@ constexpr Tab kKelvoTab2{{
 // --- Cardis registers (row 3) ------------------------------------------------
 
 constexpr Tab kCardisTab1{{
-    {.address = 0x04, .defaultValue = 0x01, .name = "Station ID", .description = kStationIdText},
-    {.address = 0x06, .defaultValue = 0x00, .name = "Baud Rate", .description = kBaudRateShortText},
+    {.address = kCardisProfile.comm.station, .defaultValue = 0x01, .name = "Station ID",
+     .description = kStationIdText},
+    {.address = kCardisProfile.comm.baudRate, .defaultValue = 0x00, .name = "Baud Rate",
+     .description = kBaudRateShortText},
     {.address = 0x07, .defaultValue = 0x10, .name = "Reset Off Time", .description = kResetOffTimeText},
     {.address = 0x08, .defaultValue = 0x10, .name = "Reset Recovery Time", .description = kResetRecoveryTimeText},
     {.address = 0x09, .defaultValue = 0xFF, .name = "Threshold", .description = kThresholdText},
 }};
 
 // --- Gemel and Polyvant registers (rows 4 to 11) -----------------------------
+// Both families keep their communication settings in the same registers.
+static_assert(kGemelProfile.comm.station == kPolyvantProfile.comm.station &&
+              kGemelProfile.comm.baudRate == kPolyvantProfile.comm.baudRate &&
+              kGemelProfile.comm.protocol == kPolyvantProfile.comm.protocol);
 // Defined once with their immediate ids; each row places them in its slots
 // with its own defaults.
 
-constexpr RegisterEntry kStationId{.address = 0x0A, .name = "Station ID", .description = kStationIdText};
-constexpr RegisterEntry kBaudRate{.address = 0x0C, .name = "Baud Rate", .description = kBaudRateLongText};
+constexpr RegisterEntry kStationId{
+    .address = kGemelProfile.comm.station, .name = "Station ID", .description = kStationIdText};
+constexpr RegisterEntry kBaudRate{
+    .address = kGemelProfile.comm.baudRate, .name = "Baud Rate", .description = kBaudRateLongText};
 constexpr RegisterEntry kTimeoutValue{
     .address = 0x0F, .immediateId = 0x00, .name = "Timeout Value", .description = kTimeoutValueText};
 constexpr RegisterEntry kTmrLow{
@@ -347,11 +361,13 @@ constexpr BitGroup kGemelOptions4Full{kDisReadAfterWrite, Bit("En. WakeUpA/B", 0
 using FlagRegisters = std::array<RegisterPair, kFlagRegisters>;
 using OperationModeRegisters = std::array<RegisterPair, kOperationModeRegisters>;
 
-constexpr FlagRegisters kKelvoFlagRegisters{{{0x0B, 0x01}, {0x10, 0x00}}};
-constexpr FlagRegisters kCardisFlagRegisters{{{0x05, 0x01}}};
-constexpr FlagRegisters kGemelFlagRegisters2{{{0x0B, 0x41}, {0x13, 0x00}}};
-constexpr FlagRegisters kGemelFlagRegisters3{{{0x0B, 0x41}, {0x13, 0x00}, {0x1B, 0x00}}};
-constexpr FlagRegisters kGemelFlagRegisters4{{{0x0B, 0x41}, {0x13, 0x00}, {0x1B, 0x00}, {0x20, 0x00}}};
+// The first flag register of every family holds its protocol bit.
+constexpr RegisterPair kGemelProtocol{kGemelProfile.comm.protocol, 0x41};
+constexpr FlagRegisters kKelvoFlagRegisters{{{kKelvoProfile.comm.protocol, 0x01}, {0x10, 0x00}}};
+constexpr FlagRegisters kCardisFlagRegisters{{{kCardisProfile.comm.protocol, 0x01}}};
+constexpr FlagRegisters kGemelFlagRegisters2{{kGemelProtocol, {0x13, 0x00}}};
+constexpr FlagRegisters kGemelFlagRegisters3{{kGemelProtocol, {0x13, 0x00}, {0x1B, 0x00}}};
+constexpr FlagRegisters kGemelFlagRegisters4{{kGemelProtocol, {0x13, 0x00}, {0x1B, 0x00}, {0x20, 0x00}}};
 
 constexpr OperationModeRegisters kTagTypeRegister{{{0x0E, 0xFF}}};
 
@@ -453,6 +469,16 @@ constexpr bool FamilyIdsMatchRows() {
   return true;
 }
 static_assert(FamilyIdsMatchRows());
+
+// Every row is a version of the firmware family the reader library knows
+// under the row's leading words.
+constexpr bool RowIsVersionOf(int row, const FamilyProfile& profile) {
+  return std::string_view(kFamilies[row].versionPrefix).starts_with(profile.versionPrefixes[0]);
+}
+static_assert(RowIsVersionOf(kRowKelvo10, kKelvoProfile) && RowIsVersionOf(kRowKelvo1, kKelvoProfile));
+static_assert(RowIsVersionOf(kRowCardis1, kCardisProfile));
+static_assert(RowIsVersionOf(kRowGemel20, kGemelProfile) && RowIsVersionOf(kRowGemel2, kGemelProfile));
+static_assert(RowIsVersionOf(kRowPolyvant10, kPolyvantProfile) && RowIsVersionOf(kRowPolyvant1, kPolyvantProfile));
 
 // Callers index with values they read from the reader or a settings file;
 // out-of-range indexes give the empty entries of "no register here".

@@ -5,7 +5,7 @@
 
 #include "channel/comm_class.h"
 #include "channel/read_ahead_buffer.h"
-#include "platform/serial_transport.h"
+#include "readerlib/internal/serial_transport.h"
 
 #include <chrono>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "families/command_catalogue.h"
+#include "readerlib/internal/command_catalogue.h"
 
 #include <algorithm>
 #include <cctype>

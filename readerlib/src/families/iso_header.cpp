@@ -1,4 +1,4 @@
-#include "families/iso_header.h"
+#include "readerlib/internal/iso_header.h"
 
 #include "reader/hex_text.h"
 

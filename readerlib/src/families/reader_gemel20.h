@@ -1,13 +1,10 @@
-// Readers of the Gemel 2 firmware family.
+// Readers of the Gemel 2 firmware family; what the family is lives in its profile.
 #pragma once
 
 #include "reader/reader_class.h"
+#include "readerlib/internal/families/gemel.h"
 
 class CReaderGemel20 final : public CReaderClass {
  public:
-  using CReaderClass::CReaderClass;
-  void Translate(std::string& name, std::vector<uint8_t>& data) override;
-  void ApplyCommSettings(const CommSettings& settings) override;
-  void Initialise() override;
-  int Send(const char* command, const void* data, int32_t length) override;
+  explicit CReaderGemel20(CCommSerial* channel) : CReaderClass(channel, kGemelProfile) {}
 };

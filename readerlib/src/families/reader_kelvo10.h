@@ -1,13 +1,10 @@
-// Readers of the Kelvo 1 firmware family (low-frequency tags).
+// Readers of the Kelvo 1 firmware family; what the family is lives in its profile.
 #pragma once
 
 #include "reader/reader_class.h"
+#include "readerlib/internal/families/kelvo.h"
 
 class CReaderKelvo10 final : public CReaderClass {
  public:
-  using CReaderClass::CReaderClass;
-  void Translate(std::string& name, std::vector<uint8_t>& data) override;
-  void ApplyCommSettings(const CommSettings& settings) override;
-  void Initialise() override;
-  int Send(const char* command, const void* data, int32_t length) override;
+  explicit CReaderKelvo10(CCommSerial* channel) : CReaderClass(channel, kKelvoProfile) {}
 };

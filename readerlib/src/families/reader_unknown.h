@@ -1,14 +1,10 @@
-// Readers of a firmware the library does not know: every catalogue command
-// is unsupported, raw commands still pass.
+// Readers of a firmware the library does not know; what the family is lives in its profile.
 #pragma once
 
 #include "reader/reader_class.h"
+#include "readerlib/internal/families/unknown.h"
 
 class CReaderUnknown final : public CReaderClass {
  public:
-  using CReaderClass::CReaderClass;
-  void Translate(std::string& name, std::vector<uint8_t>& data) override;
-  void ApplyCommSettings(const CommSettings& settings) override;
-  void Initialise() override;
-  int Send(const char* command, const void* data, int32_t length) override;
+  explicit CReaderUnknown(CCommSerial* channel) : CReaderClass(channel, kUnknownProfile) {}
 };

@@ -11,6 +11,7 @@
 #include "families/reader_polyvant10.h"
 #include "families/reader_unknown.h"
 #include "reader/hex_text.h"
+#include "readerlib/internal/channel_access.h"
 
 #include <algorithm>
 #include <array>
@@ -32,32 +33,44 @@ std::unique_ptr<CReaderClass> Make(CCommSerial* channel) {
   return std::make_unique<Model>(channel);
 }
 
-struct FamilyPrefix {
-  std::string_view prefix;
+struct FamilyModel {
+  const FamilyProfile& profile;
   ModelFactory make;
-  const char* modelName;
 };
 
-// Compared in this order over the reply's characters before its first dot.
-constexpr std::array<FamilyPrefix, 6> kFamilyPrefixes{{
-    {"Bootloader 0", &Make<CReaderBootloader01>, "CReaderBootloader01"},
-    {"Bootloader 1", &Make<CReaderBootloader01>, "CReaderBootloader01"},
-    {"Gemel 2", &Make<CReaderGemel20>, "CReaderGemel20"},
-    {"Kelvo 1", &Make<CReaderKelvo10>, "CReaderKelvo10"},
-    {"Cardis 1", &Make<CReaderCardis10>, "CReaderCardis10"},
-    {"Polyvant 1", &Make<CReaderPolyvant10>, "CReaderPolyvant10"},
+// Families in the order their version prefixes are compared.
+constexpr std::array<FamilyModel, 5> kFamilyModels{{
+    {kBootloaderProfile, &Make<CReaderBootloader01>},
+    {kGemelProfile, &Make<CReaderGemel20>},
+    {kKelvoProfile, &Make<CReaderKelvo10>},
+    {kCardisProfile, &Make<CReaderCardis10>},
+    {kPolyvantProfile, &Make<CReaderPolyvant10>},
 }};
 
-constexpr FamilyPrefix kUnknownFamily{"", &Make<CReaderUnknown>, "CReaderUnknown"};
+constexpr FamilyModel kUnknownFamily{kUnknownProfile, &Make<CReaderUnknown>};
 
-// The family whose prefix the reply's characters before its first dot begin.
-const FamilyPrefix* FamilyOf(std::string_view version) {
+// Whether the reply's characters before its first dot (n of them) begin the prefix.
+bool BeginsPrefix(std::string_view version, size_t n, std::string_view prefix) {
+  return !prefix.empty() && n <= prefix.size() && version.substr(0, n) == prefix.substr(0, n);
+}
+
+// The family one of whose prefixes the reply's characters before its first dot begin.
+const FamilyModel* FamilyOf(std::string_view version) {
   const size_t n = std::min(version.find('.'), version.size());
   if (n == 0) return nullptr;
-  for (const FamilyPrefix& family : kFamilyPrefixes) {
-    if (n <= family.prefix.size() && version.substr(0, n) == family.prefix.substr(0, n)) return &family;
+  for (const FamilyModel& family : kFamilyModels) {
+    for (std::string_view prefix : family.profile.versionPrefixes) {
+      if (BeginsPrefix(version, n, prefix)) return &family;
+    }
   }
   return nullptr;
+}
+
+const FamilyModel& ModelOf(const FamilyProfile& profile) {
+  for (const FamilyModel& family : kFamilyModels) {
+    if (&family.profile == &profile) return family;
+  }
+  return kUnknownFamily;
 }
 
 void SendWithoutData(CCommSerial& channel, uint8_t station, std::string_view command) {
@@ -110,7 +123,7 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
   const bool askVersion = std::find(kHintsThatAskForVersion.begin(), kHintsThatAskForVersion.end(), modelHint) !=
                           kHintsThatAskForVersion.end();
   std::string version = askVersion ? AskVersion(channel) : std::string(kUnknownVersion);
-  const FamilyPrefix* family = FamilyOf(version);
+  const FamilyModel* family = FamilyOf(version);
   if (family == nullptr) {
     family = &kUnknownFamily;
     version = kUnknownVersion;
@@ -118,7 +131,6 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
   if (version.size() > kVersionTextMax) version.resize(kVersionTextMax);
 
   std::unique_ptr<CReaderClass> reader = family->make(&channel);
-  reader->modelName = family->modelName;
   reader->versionText = version;
   reader->stationId = station;
   reader->Initialise();
@@ -135,7 +147,13 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
 
 void ReaderRelease(CReaderClass* reader) { delete reader; }
 
-const char* ReaderModelName(CReaderClass* reader) { return reader != nullptr ? reader->modelName : ""; }
+ReaderModelHandle NewReaderModel(CCommClass* channel, const FamilyProfile& family, const std::string& versionText) {
+  ReaderModelHandle reader(ModelOf(family).make(SerialChannel(channel)).release());
+  reader->versionText = versionText;
+  return reader;
+}
+
+const char* ReaderModelName(CReaderClass* reader) { return reader != nullptr ? reader->profile.modelName : ""; }
 
 uint8_t ReaderGetStation(CReaderClass* reader) { return reader != nullptr ? reader->stationId : 0; }
 

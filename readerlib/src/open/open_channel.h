@@ -1,10 +1,10 @@
 // Opening a channel on a given transport: what ReaderOpenPort does once the
-// name is checked (manual settings, or detection of rate and protocol), so
-// that tests and fuzz targets can open on a scripted line.
+// name is checked (manual settings, or detection of rate and protocol).
+// Others reach it through OpenPortOver in the internal interface.
 #pragma once
 
 #include "channel/comm_serial.h"
-#include "platform/serial_transport.h"
+#include "readerlib/internal/serial_transport.h"
 #include "readerlib/reader.h"
 
 #include <cstdint>

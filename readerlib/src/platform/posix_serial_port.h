@@ -2,7 +2,7 @@
 // control, waits with poll() so that waiting never spins the processor.
 #pragma once
 
-#include "platform/serial_transport.h"
+#include "readerlib/internal/serial_transport.h"
 
 class PosixSerialPort final : public SerialTransport {
  public:

@@ -1,6 +1,7 @@
 #include "reader/reader_class.h"
 
 #include "channel/comm_serial.h"
+#include "readerlib/internal/channel_access.h"
 #include "readerlib/reader.h"
 #include "reader/hex_text.h"
 #include "readerlib/baud_rates.h"
@@ -29,11 +30,10 @@ void CReaderClass::ReceiveTimeout(uint8_t* reply, int32_t* length, int32_t timeo
   channel->ReceiveReplyTimeout(reply, length, timeoutMs);
 }
 
-void CReaderClass::TranslateWithTable(const WireTable& table, IsoDialect dialect, std::string& name,
-                                      std::vector<uint8_t>& data) {
+void TranslateForFamily(const FamilyProfile& family, bool ascii, std::string& name, std::vector<uint8_t>& data) {
   const int number = CommandCode(name);
   if (number == kCmdNone) return;
-  const WireCommand& wire = table[static_cast<size_t>(number)];
+  const WireCommand& wire = family.wire[static_cast<size_t>(number)];
   switch (wire.kind) {
     case WireKind::kUnsupported:
       name.clear();
@@ -41,7 +41,7 @@ void CReaderClass::TranslateWithTable(const WireTable& table, IsoDialect dialect
     case WireKind::kUnchanged:
       return;
     case WireKind::kIsoHeader:
-      ApplyIsoHeader(number, dialect, Ascii(), data);
+      ApplyIsoHeader(number, family.isoDialect, ascii, data);
       [[fallthrough]];
     case WireKind::kLiteral:
       name.assign(wire.text);
@@ -49,15 +49,11 @@ void CReaderClass::TranslateWithTable(const WireTable& table, IsoDialect dialect
   }
 }
 
-int CReaderClass::SendPlain(const char* command, const void* data, int32_t length) {
-  return SendTranslated(command, data, length, false);
+void CReaderClass::Translate(std::string& name, std::vector<uint8_t>& data) {
+  TranslateForFamily(profile, Ascii(), name, data);
 }
 
-int CReaderClass::SendWithMultiselectReturn(const char* command, const void* data, int32_t length) {
-  return SendTranslated(command, data, length, true);
-}
-
-int CReaderClass::SendTranslated(const char* command, const void* data, int32_t length, bool multiselectReturn) {
+int CReaderClass::Send(const char* command, const void* data, int32_t length) {
   const char* nameText = command != nullptr ? command : "";
   const size_t nameLength = strnlen(nameText, kReaderMaxCommandLength + 1);
   if (nameLength > kReaderMaxCommandLength) return 0;
@@ -73,7 +69,7 @@ int CReaderClass::SendTranslated(const char* command, const void* data, int32_t 
     if (length < 0 || length > kReaderMaxDataLength || (length > 0 && source == nullptr)) return 0;
     bytes.assign(source, source + length);
   }
-  if (multiselectReturn && CommandCode(name) == kCmdMultiselect) {
+  if (profile.multiselectReturn && CommandCode(name) == kCmdMultiselect) {
     if (bytes.size() >= kReaderMaxDataLength) return 0;
     bytes.push_back(kCarriageReturn);
   }
@@ -120,10 +116,19 @@ void CReaderClass::WriteRegister(uint8_t address, uint8_t value) {
   channel->ReceiveReply(reply.data(), &length);
 }
 
-void CReaderClass::InitialiseFromRegisters(uint8_t stationRegister, uint8_t lastIdRegister) {
+void CReaderClass::Initialise() {
+  if (profile.hasRegisters) {
+    InitialiseFromRegisters();
+    return;
+  }
+  stationId = 0;
+  deviceIdText = "N/A";
+}
+
+void CReaderClass::InitialiseFromRegisters() {
   std::array<uint8_t, kReaderReplySize> reply{};
   int32_t length = 0;
-  RequestRegister(stationRegister, reply.data(), &length);
+  RequestRegister(profile.comm.station, reply.data(), &length);
   if (Ascii()) {
     stationId = HexPairToByte(reinterpret_cast<const char*>(reply.data()));
   } else {
@@ -131,7 +136,7 @@ void CReaderClass::InitialiseFromRegisters(uint8_t stationRegister, uint8_t last
   }
 
   deviceIdText.clear();
-  for (uint8_t address = 0; address <= lastIdRegister; ++address) {
+  for (uint8_t address = 0; address <= profile.lastDeviceIdRegister; ++address) {
     RequestRegister(address, reply.data(), &length);
     if (Ascii()) {
       deviceIdText += reinterpret_cast<const char*>(reply.data());
@@ -142,12 +147,23 @@ void CReaderClass::InitialiseFromRegisters(uint8_t stationRegister, uint8_t last
   if (deviceIdText.size() > kDeviceIdMax) deviceIdText.resize(kDeviceIdMax);
 }
 
-void CReaderClass::InitialiseWithoutRegisters() {
-  stationId = 0;
-  deviceIdText = "N/A";
+void CReaderClass::ApplyCommSettings(const CommSettings& settings) {
+  switch (profile.takeover) {
+    case CommTakeover::kNone:
+      return;
+    case CommTakeover::kReset:
+      WriteCommRegisters(settings);
+      Reset();
+      return;
+    case CommTakeover::kActivation:
+      WriteCommRegisters(settings);
+      ActivateCommSettings();
+      return;
+  }
 }
 
-void CReaderClass::WriteCommRegisters(const CommRegisters& registers, const CommSettings& settings) {
+void CReaderClass::WriteCommRegisters(const CommSettings& settings) {
+  const CommRegisters& registers = profile.comm;
   WriteRegister(registers.station, settings.station);
   const uint8_t code = BaudCode(settings.baudRate, registers.highestBaudRate);
   const uint8_t baud = ReadRegister(registers.baudRate);

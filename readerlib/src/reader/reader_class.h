@@ -1,10 +1,10 @@
 // The reader model: one object per identified reader, bound to its channel
-// (not owned). One subclass per firmware family turns named commands into
-// the family's wire commands.
+// (not owned). It does what its family's profile says: named commands go out
+// as the family's wire commands. One thin subclass per firmware family
+// names the model and picks the profile.
 #pragma once
 
-#include "families/command_catalogue.h"
-#include "families/iso_header.h"
+#include "readerlib/internal/family_profile.h"
 
 #include <cstdint>
 #include <string>
@@ -19,65 +19,47 @@ struct CommSettings {
   uint8_t station = 1;
 };
 
-// Where a family keeps its communication settings.
-struct CommRegisters {
-  uint8_t station;
-  uint8_t baudRate;
-  uint8_t protocol;
-  uint8_t baudCodeMask;     // bits of the baud register that hold the code
-  int32_t highestBaudRate;  // rates above this one give code 0
-};
-
 inline constexpr size_t kVersionTextMax = 99;
 inline constexpr size_t kDeviceIdMax = 19;
 
 class CReaderClass {
  public:
-  explicit CReaderClass(CCommSerial* channel) : channel(channel) {}
+  CReaderClass(CCommSerial* channel, const FamilyProfile& profile) : channel(channel), profile(profile) {}
   virtual ~CReaderClass() = default;
 
   // Turns a command name and its data into the family's wire command and
   // data; a name outside the catalogue is left unchanged.
-  virtual void Translate(std::string& name, std::vector<uint8_t>& data) = 0;
-  virtual void ApplyCommSettings(const CommSettings& settings) = 0;
-  virtual void Initialise() = 0;
+  void Translate(std::string& name, std::vector<uint8_t>& data);
+  void ApplyCommSettings(const CommSettings& settings);
+  // Reads the station and device ID where the family has registers.
+  void Initialise();
   // Translates and sends one command; bytes written (SendFrame's result), 0
   // when the command or data is too long to send.
-  virtual int Send(const char* command, const void* data, int32_t length) = 0;
+  int Send(const char* command, const void* data, int32_t length);
   virtual void Receive(uint8_t* reply, int32_t* length);
   virtual void ReceiveTimeout(uint8_t* reply, int32_t* length, int32_t timeoutMs);
 
   bool Ascii() const;
 
   CCommSerial* channel;
-  const char* modelName = "";  // the class name, for people and logs
+  const FamilyProfile& profile;
   std::string versionText;
   std::string deviceIdText;
   uint8_t stationId = 1;
   uint8_t broadcast = 0;
 
- protected:
-  // Translation through a family's wire table.
-  void TranslateWithTable(const WireTable& table, IsoDialect dialect, std::string& name, std::vector<uint8_t>& data);
-  // Send without or with the carriage return that "multiselect" needs.
-  int SendPlain(const char* command, const void* data, int32_t length);
-  int SendWithMultiselectReturn(const char* command, const void* data, int32_t length);
-  // Reads the station register and the device-ID registers 00h..lastIdRegister.
-  void InitialiseFromRegisters(uint8_t stationRegister, uint8_t lastIdRegister);
-  // Station ID 0 and device ID "N/A", without traffic.
-  void InitialiseWithoutRegisters();
+ private:
+  // Reads the station register and the device-ID registers.
+  void InitialiseFromRegisters();
 
   // Register access through the model's own Send and the channel's receive.
   void RequestRegister(uint8_t address, uint8_t* reply, int32_t* length);
   uint8_t ReadRegister(uint8_t address);
   void WriteRegister(uint8_t address, uint8_t value);
 
-  void WriteCommRegisters(const CommRegisters& registers, const CommSettings& settings);
+  void WriteCommRegisters(const CommSettings& settings);
   // Makes the reader take over the written settings with "ox"; a reader that
   // does not know "ox" is reset instead.
   void ActivateCommSettings();
   void Reset();
-
- private:
-  int SendTranslated(const char* command, const void* data, int32_t length, bool multiselectReturn);
 };

@@ -3,7 +3,7 @@
 // wait: a time-out passes at once when nothing is queued.
 #pragma once
 
-#include "platform/serial_transport.h"
+#include "readerlib/internal/serial_transport.h"
 
 #include <climits>
 #include <deque>

@@ -76,7 +76,7 @@ struct FamilyProfile {
   uint8_t defaultProtocol = 0;
   // Answers firmware frames and "%" sub-commands with this bootloader text.
   std::string_view bootloaderVersion = "Bootloader 1.03";
-  // The registers are those of the catalogue family with this version
+  // The registers are those of the register layout with this version
   // prefix (empty: the family's own version text finds them).
   std::string_view registerLayout = {};
   // ASCII lines end with LF CR, and "?" comes without a line end.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/register/register_catalogue.h"
 
 namespace sim {
 
@@ -14,6 +13,11 @@ constexpr std::array<FamilyList, 9> kFamilyFiles = {
     KelvoFamilies,   CardisFamilies,      GemelFamilies,  PolyvantFamilies, BootloaderFamilies,
     UnknownFamilies, OlderCardisFamilies, NormisFamilies, PlurionFamilies,
 };
+
+// Baud rates by the code a reader keeps in its "Baud Rate" register.
+constexpr std::array<int, 7> kBaudRatesByCode{9600, 19200, 38400, 57600, 115200, 230400, 460800};
+
+int BaudRateForCode(uint8_t code) { return code < kBaudRatesByCode.size() ? kBaudRatesByCode[code] : 9600; }
 
 }  // namespace
 
@@ -35,14 +39,14 @@ const FamilyProfile& SwitchedBootloaderFamily() { return *FindFamily("bootloader
 
 std::optional<uint8_t> BaudCodeFor(const FamilyProfile& family, int baudRate) {
   for (uint8_t code = 0; code <= family.maxBaudCode; ++code) {
-    if (catalogue::BaudRateForCode(code) == baudRate) return code;
+    if (BaudRateForCode(code) == baudRate) return code;
   }
   return std::nullopt;
 }
 
 int BaudRateOf(const FamilyProfile& family, uint8_t registerValue) {
   const uint8_t code = registerValue & family.baudCodeMask;
-  return catalogue::BaudRateForCode(code <= family.maxBaudCode ? code : 0);
+  return BaudRateForCode(code <= family.maxBaudCode ? code : 0);
 }
 
 }  // namespace sim

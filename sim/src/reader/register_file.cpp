@@ -1,52 +1,14 @@
 #include "reader/register_file.h"
 
-#include "core/register/register_catalogue.h"
-
 namespace sim {
 
-namespace {
-
-// Calls `visit(address, bit, entry)` for every flag bit of a row.
-template <typename Visit>
-void ForEachFlagBit(int row, Visit visit) {
-  for (int index = 0; index < catalogue::kFlagRegisters; ++index) {
-    const catalogue::RegisterPair& flagRegister = catalogue::FlagRegister(row, index);
-    if (flagRegister.address == 0) continue;
-    for (int bit = 0; bit < catalogue::kBitsPerFlagRegister; ++bit) {
-      visit(flagRegister.address, static_cast<uint8_t>(bit), catalogue::FlagBit(row, index, bit));
-    }
-  }
-}
-
-template <typename Visit>
-void ForEachRegisterSlot(int row, Visit visit) {
-  for (int tab = 0; tab < catalogue::kRegisterTabs; ++tab) {
-    for (int position = 0; position < catalogue::kSlotsPerTab; ++position) {
-      const catalogue::RegisterEntry& entry = catalogue::RegisterSlot(row, tab, position);
-      if (entry.address != 0) visit(entry);
-    }
-  }
-}
-
-}  // namespace
-
-RegisterFile::RegisterFile(int catalogueRow, std::span<const uint8_t> deviceId)
-    : row_(catalogueRow), deviceId_(deviceId.begin(), deviceId.end()) {
+RegisterFile::RegisterFile(const RegisterLayout& layout, std::span<const uint8_t> deviceId)
+    : layout_(&layout), deviceId_(deviceId.begin(), deviceId.end()) {
   RestoreFactoryDefaults();
 }
 
 void RegisterFile::RestoreFactoryDefaults() {
-  ForEachRegisterSlot(row_, [this](const catalogue::RegisterEntry& entry) {
-    memory_[entry.address] = entry.defaultValue;
-  });
-  for (int index = 0; index < catalogue::kFlagRegisters; ++index) {
-    const catalogue::RegisterPair& pair = catalogue::FlagRegister(row_, index);
-    if (pair.address != 0) memory_[pair.address] = pair.defaultValue;
-  }
-  for (int index = 0; index < catalogue::kOperationModeRegisters; ++index) {
-    const catalogue::RegisterPair& pair = catalogue::OperationModeRegister(row_, index);
-    if (pair.address != 0) memory_[pair.address] = pair.defaultValue;
-  }
+  for (const RegisterDefault& entry : layout_->registers) memory_[entry.address] = entry.value;
   for (size_t i = 0; i < deviceId_.size(); ++i) memory_[i] = deviceId_[i];
 }
 
@@ -57,19 +19,17 @@ bool RegisterFile::Write(uint8_t address, uint8_t value) {
 }
 
 std::optional<uint8_t> RegisterFile::RegisterNamed(std::string_view name) const {
-  std::optional<uint8_t> address;
-  ForEachRegisterSlot(row_, [&](const catalogue::RegisterEntry& entry) {
-    if (!address && entry.name == name) address = entry.address;
-  });
-  return address;
+  for (const RegisterDefault& entry : layout_->registers) {
+    if (!name.empty() && entry.name == name) return entry.address;
+  }
+  return std::nullopt;
 }
 
 std::optional<FlagBitLocation> RegisterFile::FlagBitNamed(std::string_view name) const {
-  std::optional<FlagBitLocation> location;
-  ForEachFlagBit(row_, [&](uint8_t address, uint8_t bit, const catalogue::BitEntry& entry) {
-    if (!location && entry.name == name) location = FlagBitLocation{address, bit};
-  });
-  return location;
+  for (const FlagBit& flag : layout_->flagBits) {
+    if (!name.empty() && flag.name == name) return FlagBitLocation{flag.address, flag.bit};
+  }
+  return std::nullopt;
 }
 
 bool RegisterFile::FlagSet(std::optional<FlagBitLocation> location) const {
@@ -82,20 +42,19 @@ void RegisterFile::SetFlag(FlagBitLocation location, bool on) {
 }
 
 std::optional<uint8_t> RegisterFile::RegisterWithImmediateId(uint8_t id) const {
-  std::optional<uint8_t> address;
-  if (id == catalogue::kNoImmediateId) return address;
-  ForEachRegisterSlot(row_, [&](const catalogue::RegisterEntry& entry) {
-    if (!address && entry.immediateId == id) address = entry.address;
-  });
-  return address;
+  if (id == kNoImmediateId) return std::nullopt;
+  for (const RegisterDefault& entry : layout_->registers) {
+    if (entry.immediateId == id) return entry.address;
+  }
+  return std::nullopt;
 }
 
 std::vector<FlagBitLocation> RegisterFile::FlagBitsWithImmediateId(uint8_t id) const {
   std::vector<FlagBitLocation> bits;
-  if (id == catalogue::kNoImmediateId) return bits;
-  ForEachFlagBit(row_, [&](uint8_t address, uint8_t bit, const catalogue::BitEntry& entry) {
-    if (entry.immediateId == id) bits.push_back({address, bit});
-  });
+  if (id == kNoImmediateId) return bits;
+  for (const FlagBit& flag : layout_->flagBits) {
+    if (flag.immediateId == id) bits.push_back({flag.address, flag.bit});
+  }
   return bits;
 }
 

@@ -1,9 +1,11 @@
 // A reader's EEPROM registers: 256 bytes, filled with the factory defaults
-// of the family's catalogue row and the reader's fixed device ID.
+// of the reader's register layout and its fixed device ID.
 //
-// Registers and flag bits are found by their catalogue names, so the
-// simulator carries no second copy of the register catalogue.
+// The simulated reader finds the registers and flag bits it acts on by
+// their names in the layout.
 #pragma once
+
+#include "reader/register_layouts.h"
 
 #include <array>
 #include <cstdint>
@@ -21,18 +23,17 @@ struct FlagBitLocation {
 
 class RegisterFile {
  public:
-  // `catalogueRow` of the register catalogue; `deviceId` fills registers
-  // 00h upwards and cannot be written.
-  RegisterFile(int catalogueRow, std::span<const uint8_t> deviceId);
+  // `deviceId` fills registers 00h upwards and cannot be written.
+  RegisterFile(const RegisterLayout& layout, std::span<const uint8_t> deviceId);
 
   uint8_t Read(uint8_t address) const { return memory_[address]; }
   // False for the read-only device-ID registers.
   bool Write(uint8_t address, uint8_t value);
   void RestoreFactoryDefaults();
 
-  // Address of the catalogue register of this name.
+  // Address of the register of this name.
   std::optional<uint8_t> RegisterNamed(std::string_view name) const;
-  // Location of the catalogue flag bit of this name (the first of a field).
+  // Location of the flag bit of this name.
   std::optional<FlagBitLocation> FlagBitNamed(std::string_view name) const;
   bool FlagSet(std::optional<FlagBitLocation> location) const;
   void SetFlag(FlagBitLocation location, bool on);
@@ -43,7 +44,7 @@ class RegisterFile {
   std::vector<FlagBitLocation> FlagBitsWithImmediateId(uint8_t id) const;
 
  private:
-  int row_;
+  const RegisterLayout* layout_;
   std::vector<uint8_t> deviceId_;
   std::array<uint8_t, 256> memory_{};
 };

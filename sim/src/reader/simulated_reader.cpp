@@ -6,7 +6,6 @@
 #include "families/family_registry.h"
 #include "hex_text.h"
 #include "reader/op_grammar.h"
-#include "core/register/register_catalogue.h"
 
 namespace sim {
 
@@ -68,10 +67,10 @@ SimulatedReader::SimulatedReader(const ReaderConfig& config, Scheduler& schedule
       config_(config),
       firmware_(config.bootloaderFrames),
       ascii_(config.family->commands) {
-  const int row = catalogue::FamilyRowForVersion(family_->registerLayout.empty() ? family_->versionText
-                                                                                : family_->registerLayout);
-  if (row != catalogue::kRowUnknown) {
-    registers_.emplace(row, DeviceId(*family_, config.index));
+  const RegisterLayout* layout = RegisterLayoutForVersion(
+      family_->registerLayout.empty() ? family_->versionText : family_->registerLayout);
+  if (layout != nullptr) {
+    registers_.emplace(*layout, DeviceId(*family_, config.index));
     registers_->Write(*registers_->RegisterNamed("Station ID"), config.station);
     const uint8_t baudRegister = *registers_->RegisterNamed("Baud Rate");
     const uint8_t code = BaudCodeFor(*family_, config.baudRate).value_or(0);
