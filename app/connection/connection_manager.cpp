@@ -82,6 +82,7 @@ void ConnectionManager::CloseAtExit() {
 }
 
 bool ConnectionManager::DeviceLost() const {
+  if (m_state.readerOpen && m_state.pcscMode) return m_pcsc.ReaderGone();
   return m_state.SerialReaderOpen() && ReaderPortError(m_state.channel) != 0;
 }
 

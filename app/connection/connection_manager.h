@@ -59,7 +59,8 @@ class ConnectionManager {
   // The PC/SC channel of the open PC/SC reader.
   pcsc::PcscChannel& Pcsc() { return m_pcsc; }
   // True when the open serial device went away (hang-up, EIO, node
-  // removed): the last read or write of the channel failed.
+  // removed): the last read or write of the channel failed; or when a call
+  // on the open PC/SC reader said the reader is gone.
   bool DeviceLost() const;
   // The message shown after closing a reader whose device went away.
   QString DeviceLostMessage() const;

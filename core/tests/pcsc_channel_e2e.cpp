@@ -1,5 +1,9 @@
 // The PC/SC channel against the simulated PC/SC reader in a private pcscd.
 #include <gtest/gtest.h>
+#include <winscard.h>
+
+#include <chrono>
+#include <thread>
 
 #include "core/pcsc/pcsc_channel.h"
 #include "core/pcsc/rc632_escape.h"
@@ -161,6 +165,37 @@ TEST_F(PcscChannelTest, PcscdGoneAndReaderUnpluggedGiveResultsNotHangs) {
   EXPECT_NE(pcsc::ListReaders().result, pcsc::kSuccess);
   channel.Close();
   EXPECT_EQ(channel.Open("Tagwright Simulated Reader 00 00"), PcscChannel::OpenResult::kNoService);
+}
+
+constexpr int kUnplugPolls = 100;
+
+// The program closes a PC/SC reader that went away: the next call on it
+// tells; a card taken off the reader does not.
+TEST_F(PcscChannelTest, UnpluggedReaderIsNoticedByTheNextCall) {
+  pcscd->Insert("t1");
+  OpenChannel();
+  Send("FFCA000000");
+  pcscd->Remove();
+  Send("FFCA000000", pcsc::kRemovedCard);
+  EXPECT_FALSE(channel.ReaderGone());
+  pcscd->Control("unplug");
+  // pcscd learns of the unplugging on its own event thread: until then the
+  // reader reports a removed card, afterwards the next poll tells.
+  for (int poll = 0; poll < kUnplugPolls && !channel.ReaderGone(); ++poll) {
+    EXPECT_NE(channel.PollCard().state, CardState::kPresent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(channel.ReaderGone());
+}
+
+TEST(PcscResults, ReaderGoneOnlyWhenTheReaderOrServiceIs) {
+  EXPECT_TRUE(pcsc::ReaderWentAway(static_cast<pcsc::Result>(SCARD_E_READER_UNAVAILABLE)));
+  EXPECT_TRUE(pcsc::ReaderWentAway(static_cast<pcsc::Result>(SCARD_E_NO_SERVICE)));
+  EXPECT_TRUE(pcsc::ReaderWentAway(static_cast<pcsc::Result>(SCARD_E_SERVICE_STOPPED)));
+  EXPECT_FALSE(pcsc::ReaderWentAway(pcsc::kSuccess));
+  EXPECT_FALSE(pcsc::ReaderWentAway(pcsc::kRemovedCard));
+  EXPECT_FALSE(pcsc::ReaderWentAway(static_cast<pcsc::Result>(SCARD_E_NO_SMARTCARD)));
+  EXPECT_FALSE(pcsc::ReaderWentAway(pcsc::kUnknownError));
 }
 
 TEST_F(PcscChannelTest, UnknownReaderIsRefused) {

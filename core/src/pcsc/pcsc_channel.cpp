@@ -89,6 +89,12 @@ ReaderList ListReaders() {
 
 std::string ResultText(Result result) { return pcsc_stringify_error(result); }
 
+bool ReaderWentAway(Result result) {
+  constexpr std::array kGone = {SCARD_E_READER_UNAVAILABLE, SCARD_E_UNKNOWN_READER, SCARD_E_NO_SERVICE,
+                                SCARD_E_SERVICE_STOPPED, SCARD_E_NO_READERS_AVAILABLE};
+  return std::any_of(kGone.begin(), kGone.end(), [result](auto gone) { return result == static_cast<Result>(gone); });
+}
+
 const char* TransmitErrorText(Result result) {
   switch (result) {
     case kSuccess:
@@ -143,6 +149,7 @@ PcscChannel::OpenResult PcscChannel::Open(const std::string& readerName) {
   m_readerName = readerName;
   m_context = context;
   m_card = card;
+  m_readerGone = false;
   return OpenResult::kOk;
 }
 
@@ -157,9 +164,9 @@ std::optional<std::vector<uint8_t>> PcscChannel::Control(uint32_t functionNumber
                                                          size_t capacity, Result* result) {
   std::vector<uint8_t> output(capacity, 0);
   DWORD returned = 0;
-  const Result code = SCardControl(m_card, controlcodes::Code(functionNumber), input.data(),
-                                   static_cast<DWORD>(input.size()), output.data(),
-                                   static_cast<DWORD>(output.size()), &returned);
+  const Result code = Noted(SCardControl(m_card, controlcodes::Code(functionNumber), input.data(),
+                                          static_cast<DWORD>(input.size()), output.data(),
+                                          static_cast<DWORD>(output.size()), &returned));
   if (result) *result = code;
   if (code != SCARD_S_SUCCESS) return std::nullopt;
   output.resize(std::min<size_t>(returned, capacity));
@@ -188,16 +195,17 @@ std::string PcscChannel::Firmware() {
 
 Result PcscChannel::ReconnectExclusive() {
   DWORD protocol = 0;
-  return SCardReconnect(m_card, SCARD_SHARE_EXCLUSIVE, kExclusiveProtocols, SCARD_LEAVE_CARD, &protocol);
+  return Noted(SCardReconnect(m_card, SCARD_SHARE_EXCLUSIVE, kExclusiveProtocols, SCARD_LEAVE_CARD, &protocol));
 }
 
 Result PcscChannel::ReconnectDirect() {
   DWORD protocol = 0;
-  const Result result = SCardReconnect(m_card, SCARD_SHARE_DIRECT, 0, SCARD_LEAVE_CARD, &protocol);
+  const Result result = Noted(SCardReconnect(m_card, SCARD_SHARE_DIRECT, 0, SCARD_LEAVE_CARD, &protocol));
   if (result != static_cast<Result>(SCARD_E_NO_SMARTCARD)) return result;
   SCardDisconnect(m_card, SCARD_LEAVE_CARD);
   SCARDHANDLE card = 0;
-  const Result connected = SCardConnect(m_context, m_readerName.c_str(), SCARD_SHARE_DIRECT, 0, &card, &protocol);
+  const Result connected =
+      Noted(SCardConnect(m_context, m_readerName.c_str(), SCARD_SHARE_DIRECT, 0, &card, &protocol));
   m_card = connected == SCARD_S_SUCCESS ? card : 0;
   return connected;
 }
@@ -226,7 +234,7 @@ PcscChannel::Status PcscChannel::QueryStatus() {
   DWORD atrLength = kStatusAtrCapacity;
   DWORD state = 0;
   DWORD protocol = 0;
-  status.result = SCardStatus(m_card, name, &nameLength, &state, &protocol, atr, &atrLength);
+  status.result = Noted(SCardStatus(m_card, name, &nameLength, &state, &protocol, atr, &atrLength));
   if (status.result != SCARD_S_SUCCESS) return status;
   status.state = StateNumberOf(state);
   status.protocol = static_cast<uint32_t>(protocol);
@@ -272,8 +280,8 @@ Result PcscChannel::TransmitInTransaction(uint32_t protocol, const std::vector<u
   // pcsc-lite refuses a receive buffer larger than its largest message.
   DWORD replyLength = std::min<DWORD>(length, MAX_BUFFER_SIZE_EXTENDED);
   SCardBeginTransaction(m_card);
-  const Result result = SCardTransmit(m_card, ProtocolControlInformation(protocol), apdu.data(),
-                                      static_cast<DWORD>(apdu.size()), nullptr, reply, &replyLength);
+  const Result result = Noted(SCardTransmit(m_card, ProtocolControlInformation(protocol), apdu.data(),
+                                             static_cast<DWORD>(apdu.size()), nullptr, reply, &replyLength));
   SCardEndTransaction(m_card, SCARD_LEAVE_CARD);
   length = result == SCARD_S_SUCCESS ? static_cast<uint32_t>(replyLength) : 0;
   return result;
@@ -308,6 +316,11 @@ CardPoll PcscChannel::PollCard() {
     status = QueryStatus();
   }
   return {CardState::kPresent, status.result == SCARD_S_SUCCESS ? status.atr : std::vector<uint8_t>{}};
+}
+
+Result PcscChannel::Noted(Result result) {
+  if (ReaderWentAway(result)) m_readerGone = true;
+  return result;
 }
 
 void PcscChannel::Disconnect(unsigned long disposition) {

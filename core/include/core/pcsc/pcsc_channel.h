@@ -39,6 +39,10 @@ ReaderList ListReaders();
 // pcsc-lite's text for a result code ("Service not available.", ...).
 std::string ResultText(Result result);
 
+// Whether a result says that the reader itself is gone (unplugged, or the
+// PC/SC service stopped), as opposed to a card or command failure.
+bool ReaderWentAway(Result result);
+
 // What the terminal prints for a transmit result: the error text of a
 // failure, nothing (nullptr) for success.
 const char* TransmitErrorText(Result result);
@@ -111,6 +115,10 @@ class PcscChannel {
   // after a removed card and powering a card that shows no ATR yet.
   CardPoll PollCard();
 
+  // True once a call on the open reader said that the reader is gone; the
+  // program then closes it. Cleared by Open.
+  bool ReaderGone() const { return m_readerGone; }
+
   // Disconnects resetting the card and releases the context.
   void Close();
   // Disconnects leaving the card powered (the program ends).
@@ -133,11 +141,15 @@ class PcscChannel {
                                               size_t capacity, Result* result = nullptr);
   std::optional<std::string> ControlText(uint32_t functionNumber);
   void Disconnect(unsigned long disposition);
+  // Notes a result of a call on the open reader; gives it back.
+  Result Noted(Result result);
 
   std::string m_readerName;
   long m_context = 0;
   // Replaced by ReconnectDirect while a poll may read it.
   std::atomic<long> m_card = 0;
+  // Set by a poll on the worker thread as well.
+  std::atomic<bool> m_readerGone = false;
 };
 
 }  // namespace pcsc
