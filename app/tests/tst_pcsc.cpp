@@ -38,9 +38,12 @@ class PcscTest : public QObject {
   void rc632RegistersRoundTrip();
   void rc632FieldAndAntenna();
   void faultsGiveMessagesNotHangs();
+  void unpluggedReaderIsClosedWithAMessage();
 
  private:
   void Open(const QString& macros = {});
+  // The message of a reader closed because it went away.
+  QString WentAway() const;
   CPCSCStatus& State() const { return m_program->View().PcscState(); }
   QString Label(const char* name) const {
     return m_program->View().findChild<QLabel*>(QString::fromLatin1(name))->text();
@@ -213,11 +216,29 @@ void PcscTest::faultsGiveMessagesNotHangs() {
   Open();
   QCOMPARE(Label("deviceIdLabel"), QString());
   m_pcscd->Stop();
-  WaitForState(QStringLiteral("Unknown State"));
+  // The next status poll learns that the service is gone: the program
+  // closes the reader itself and says why.
+  QTRY_VERIFY_WITH_TIMEOUT(!m_program->ReaderOpen(), 10000);
+  QCOMPARE(m_program->boxes.errors, QStringList{WentAway()});
   m_program->ToggleConnection();
   QVERIFY(!m_program->ReaderOpen());
-  m_program->ToggleConnection();
-  QCOMPARE(m_program->boxes.errors, QStringList{QStringLiteral("Can not open communication device!")});
+  QCOMPARE(m_program->boxes.errors,
+           (QStringList{WentAway(), QStringLiteral("Can not open communication device!")}));
+}
+
+void PcscTest::unpluggedReaderIsClosedWithAMessage() {
+  m_pcscd->Insert("t1");
+  Open();
+  WaitForState(QStringLiteral("Card present"));
+  m_pcscd->Control("unplug");
+  QTRY_VERIFY_WITH_TIMEOUT(!m_program->ReaderOpen(), 15000);
+  QCOMPARE(m_program->boxes.errors, QStringList{WentAway()});
+  QVERIFY(!State().isVisible());
+}
+
+QString PcscTest::WentAway() const {
+  return QStringLiteral("The communication device %1 went away. The reader was closed.")
+      .arg(QString::fromStdString(m_pcscd->ReaderName()));
 }
 
 QTEST_MAIN(PcscTest)
