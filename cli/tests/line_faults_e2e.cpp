@@ -79,9 +79,8 @@ size_t NoReplyCount(const ProgramRun& run) {
 }
 
 // A fault that hits the first reply only: that line reports "no reply", the
-// next ones are answered in full. (A binary frame whose start is lost or
-// corrupted is not among them yet: its remaining bytes each end one later
-// exchange, see docs/reliability.md.)
+// next ones are answered in full. The rest of a binary frame whose start was
+// lost or corrupted is skipped by the next exchange.
 struct OneReplyFault {
   const char* name;
   bool binary;
@@ -103,6 +102,8 @@ TEST_P(FirstReplyDisturbed, LineReportsNoReplyAndTheNextLinesRecover) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FirstReplyDisturbed,
     ::testing::Values(OneReplyFault{"AsciiReplyLost", false, "fault drop 15"},
+                      OneReplyFault{"BinaryFrameCorrupted", true, "fault corrupt 3"},
+                      OneReplyFault{"BinaryFrameBytesLost", true, "fault drop 4"},
                       OneReplyFault{"BinaryReaderStopsMidFrame", true, "fault cut 5"},
                       OneReplyFault{"AsciiReaderSilentOnce", false, "fault cut 0"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -120,9 +121,7 @@ TEST(ReaderStopsMidLine, AsciiPartLineJoinsTheNextReply) {
 
 // Faults at a rate, noise and a streaming line: every line ends with an
 // outcome (the process never hangs or crashes), and once the fault is
-// cleared the same reader answers correctly. (Binary replies split by long
-// pauses are not among them yet: their late pieces arrive after the next
-// open and each stray byte ends one exchange, see docs/reliability.md.)
+// cleared the same reader answers correctly.
 struct RateFault {
   const char* name;
   bool binary;
@@ -159,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RateFault{"BinaryDrop1", true, "fault rate drop 1"},
                       RateFault{"BinaryDrop10", true, "fault rate drop 10"},
                       RateFault{"AsciiSplit10", false, "fault rate split 10"},
+                      RateFault{"BinarySplit10", true, "fault rate split 10"},
                       RateFault{"AsciiStream", false, "fault stream on"},
                       RateFault{"BinaryStream", true, "fault stream on"},
                       RateFault{"BinaryNoise", true, "fault noise 300"}),

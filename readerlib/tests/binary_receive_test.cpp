@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 const std::vector<uint8_t> kQuestionWithStatus = Bytes({0x02, 0x00, 0x02, 0x03, 0x3F, 0x3E, 0x03});
@@ -39,28 +42,57 @@ TEST(BinaryReceive, LongFrameLengthCountsFromTheStartByte) {
 struct BadFrame {
   const char* what;
   std::vector<uint8_t> bytes;
+  friend void PrintTo(const BadFrame& bad, std::ostream* out) { *out << bad.what; }
 };
 
-// A damaged frame is discarded and the next good frame is still found.
-TEST(BinaryReceive, DamagedFramesAreDiscarded) {
-  const std::vector<uint8_t> good = Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x03});
-  for (const BadFrame& bad : {BadFrame{"wrong check", Bytes({0x02, 0x00, 0x01, 'L', 0x00, 0x03})},
-                              BadFrame{"wrong end", Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x04})},
-                              BadFrame{"other address", Bytes({0x02, 0x05, 0x01, 'L', 'I', 0x03})}}) {
-    ChannelFixture f(1);
-    f.line->Queue(bad.bytes);
-    f.line->Queue(good);
-    std::vector<uint8_t> reply;
-    for (int i = 0; i < 6 && reply.empty(); ++i) reply = f.Receive();
-    EXPECT_EQ(reply, Bytes({'L'})) << bad.what;
-  }
+// Whatever comes in front of a good frame on the line (a damaged frame, the
+// tail of a frame whose start was lost, noise, a stray start byte), one
+// exchange skips it and delivers the good frame; so does one background poll.
+const BadFrame kInFrontOfAFrame[] = {
+    {"wrong check", Bytes({0x02, 0x00, 0x01, 'L', 0x00, 0x03})},
+    {"wrong end", Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x04})},
+    {"other address", Bytes({0x02, 0x05, 0x01, 'L', 'I', 0x03})},
+    {"one stray byte", Bytes({0x55})},
+    {"frame that lost its start", Bytes({0x00, 0x01, 'L', 'M', 0x03})},
+    {"frame that lost its start and address", Bytes({0x01, 'L', 'M', 0x03})},
+    {"stray start byte", Bytes({0x02})},
+    {"stray long start byte", Bytes({0x82})},
+    {"burst of noise", std::vector<uint8_t>(300, 0x55)},
+};
+
+class InFrontOfAFrame : public ::testing::TestWithParam<BadFrame> {};
+
+TEST_P(InFrontOfAFrame, OneExchangeSkipsItAndDeliversTheFrame) {
+  ChannelFixture f(1);
+  f.line->Queue(GetParam().bytes);
+  f.line->Queue(Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x03}));
+  EXPECT_EQ(f.Receive(), Bytes({'L'}));
+  EXPECT_TRUE(f.line->incoming.empty());
 }
 
-TEST(BinaryReceive, ExchangeEndsOnAByteThatStartsNoFrame) {
+TEST_P(InFrontOfAFrame, OneBackgroundPollSkipsItAndDeliversTheFrame) {
   ChannelFixture f(1);
-  f.line->Queue(Bytes({0x55, 0x02, 0x00, 0x01, 'L', 'M', 0x03}));
-  EXPECT_TRUE(f.Receive().empty());
+  f.channel->SetReceiveMode(kReceiveBackground);
+  f.line->Queue(GetParam().bytes);
+  f.line->Queue(Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x03}));
   EXPECT_EQ(f.Receive(), Bytes({'L'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, InFrontOfAFrame, ::testing::ValuesIn(kInFrontOfAFrame),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           std::ranges::replace(name, ' ', '_');
+                           return name;
+                         });
+
+// Bytes that never start a frame keep an exchange no longer than its
+// deadline, and it ends with no reply.
+TEST(BinaryReceive, EndlessStrayBytesCannotHoldAnExchange) {
+  ChannelFixture f(1);
+  f.channel->SetBaudRate(460800);
+  f.channel->SetReplyTimeout(10);
+  f.line->endlessStream = Bytes({0x55, 0x03, 0x00});
+  EXPECT_TRUE(f.Receive().empty());
 }
 
 TEST(BinaryReceive, TruncatedBodyGivesNoReply) {
@@ -162,8 +194,7 @@ class ReceiveStateAcrossSwitch : public ::testing::TestWithParam<SwitchCase> {
     }
   }
 
-  // Polls until the line is empty; each poll drops at most one byte that
-  // cannot start a frame.
+  // Polls until the line is empty.
   static std::vector<std::vector<uint8_t>> Drain(ChannelFixture& f) {
     std::vector<std::vector<uint8_t>> replies;
     for (int poll = 0; poll < 64 && !f.line->incoming.empty(); ++poll) {

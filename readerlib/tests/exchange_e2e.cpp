@@ -104,7 +104,10 @@ TEST(LineFaults, SplitRepliesAreAssembled) {
   for (uint8_t protocol : {kProtocolAscii, kProtocolBinary}) {
     SimProcess sim({"--reader", std::string("family=polyvant-1.1,protocol=") + (protocol ? "binary" : "ascii")});
     OpenReader open(sim, protocol);
-    sim.control("fault split 5");
+    // Three-byte pieces 5 ms apart: the reply arrives in many reads, yet
+    // within the documented bound for a later part (50 ms plus 2 ms per
+    // byte). One-byte pieces would take 5 ms a byte and overrun it.
+    sim.control("fault split 5 3");
     EXPECT_EQ(open.Execute("version").rfind("Polyvant 1.1", 0), 0u);
   }
 }

@@ -169,6 +169,18 @@ TEST(BinaryFrameReceiver, DamagedFramesAreDroppedAndTheNextIsFound) {
   }
 }
 
+// A start byte where the address is due means the one before it was stray:
+// the frame starts again there instead of being dropped with it.
+TEST(BinaryFrameReceiver, StartByteWhereTheAddressIsDueStartsTheFrameAgain) {
+  for (const int stray : {0x02, 0x82}) {
+    BinaryFrameReceiver receiver;
+    const auto result = receiver.Feed(Bytes({stray, 0x02, 0x00, 0x01, 'L', 'M', 0x03}));
+    EXPECT_EQ(result.outcome, FeedOutcome::kComplete) << stray;
+    EXPECT_EQ(result.consumed, 7u) << stray;
+    EXPECT_TRUE(std::ranges::equal(receiver.Data(), Bytes({'L'}))) << stray;
+  }
+}
+
 TEST(BinaryFrameReceiver, ResetForgetsAHalfFrame) {
   const std::vector<uint8_t> good = Bytes({0x02, 0x00, 0x01, 'L', 'M', 0x03});
   for (size_t cut = 1; cut < good.size(); ++cut) {

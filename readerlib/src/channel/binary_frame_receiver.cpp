@@ -2,6 +2,14 @@
 
 namespace readerlib {
 
+namespace {
+
+bool IsFrameStart(uint8_t byte) {
+  return byte == kFrameStart || byte == kFrameStartLong;
+}
+
+}  // namespace
+
 void BinaryFrameReceiver::Reset() {
   state_ = FrameState::kStart;
   remaining_ = 0;
@@ -25,12 +33,16 @@ FeedResult BinaryFrameReceiver::Feed(std::span<const uint8_t> bytes) {
 FeedOutcome BinaryFrameReceiver::Take(uint8_t byte) {
   switch (state_) {
     case FrameState::kStart:
-      if (byte != kFrameStart && byte != kFrameStartLong) return FeedOutcome::kNotAStart;
+      if (!IsFrameStart(byte)) return FeedOutcome::kNotAStart;
       Reset();
       startByte_ = byte;
       state_ = FrameState::kAddress;
       return FeedOutcome::kNeedMore;
     case FrameState::kAddress:
+      if (IsFrameStart(byte)) {
+        startByte_ = byte;
+        return FeedOutcome::kNeedMore;
+      }
       if (byte != 0x00) {
         Reset();
         return FeedOutcome::kDiscarded;

@@ -39,6 +39,8 @@ class BinaryFrameReceiver {
   int Wanted() const;
 
   // Takes bytes until the frame completes, is dropped or the bytes run out.
+  // A start byte where the address is due starts the frame again: the byte
+  // before it was stray.
   FeedResult Feed(std::span<const uint8_t> bytes);
 
   // The data and status byte of the frame that completed last.

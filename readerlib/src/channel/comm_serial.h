@@ -68,6 +68,9 @@ class CCommSerial final : public CCommClass {
   void ReceiveRaw(uint8_t* reply, int32_t* length, bool countInFirstByte);
   void ReceiveBinaryExchange(uint8_t* reply, int32_t* length);
   void ReceiveBinaryBackground(uint8_t* reply, int32_t* length);
+  // Feeds bytes to the frame receiver, going on after a refused byte or a
+  // dropped frame; true when a frame completed.
+  bool FeedCompletesFrame(std::span<const uint8_t> bytes);
   // Copies the data of the frame just completed to the reply.
   void DeliverFrame(uint8_t* reply, int32_t* length);
   // Starts the trace chunk of one receive call: its bytes share one "<<".

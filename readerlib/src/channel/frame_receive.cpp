@@ -141,7 +141,9 @@ void CCommSerial::DeliverFrame(uint8_t* reply, int32_t* length) {
 
 // Waits the reply time-out for a start byte and about 50 ms for each later
 // part. A part that does not arrive whole drops the frame; what comes next
-// must start a new one. A byte that cannot start a frame ends the call.
+// must start a new one. Bytes that cannot start a frame (noise, the rest of
+// a frame whose start was lost or that was dropped) are skipped until a
+// start byte or the deadline.
 void CCommSerial::ReceiveBinaryExchange(uint8_t* reply, int32_t* length) {
   readerlib::BinaryFrameReceiver& frame = BinaryFrame();
   StartReceiveDeadline();
@@ -155,12 +157,10 @@ void CCommSerial::ReceiveBinaryExchange(uint8_t* reply, int32_t* length) {
     if (count > 0 && state == FrameState::kStart) RecordFirstReplyByte();
     TraceRead({bytes.data(), static_cast<size_t>(count)});
     if (count > 0 && state == FrameState::kStatus) RecordStatusByte(bytes[0]);
-    const FeedOutcome outcome = frame.Feed({bytes.data(), static_cast<size_t>(count)}).outcome;
-    if (outcome == FeedOutcome::kComplete) {
+    if (FeedCompletesFrame({bytes.data(), static_cast<size_t>(count)})) {
       DeliverFrame(reply, length);
       return;
     }
-    if (outcome == FeedOutcome::kNotAStart) return;
     if (count < wanted) {
       frame.Reset();
       if (count == 0) return;
@@ -169,21 +169,32 @@ void CCommSerial::ReceiveBinaryExchange(uint8_t* reply, int32_t* length) {
   frame.Reset();
 }
 
+// Feeds every byte read: a byte the receiver refused or that ended a dropped
+// frame leaves the rest to be looked at from the start state.
+bool CCommSerial::FeedCompletesFrame(std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const readerlib::FeedResult result = BinaryFrame().Feed(bytes);
+    if (result.outcome == FeedOutcome::kComplete) return true;
+    bytes = bytes.subspan(result.consumed);
+  }
+  return false;
+}
+
 // Never waits: takes what the current part of the frame wants from what is
-// waiting, keeping a partial frame for the next poll.
+// waiting, keeping a partial frame for the next poll. Stray bytes are
+// skipped, at most a budget of them per poll.
 void CCommSerial::ReceiveBinaryBackground(uint8_t* reply, int32_t* length) {
   readerlib::BinaryFrameReceiver& frame = BinaryFrame();
   SetReadTimeout(0);
   std::array<uint8_t, kFrameMaxPayload> bytes{};
-  for (;;) {
+  for (int budget = kBackgroundByteBudget; budget > 0;) {
     const FrameState state = frame.State();
     const int count = ReadBytes(bytes.data(), frame.Wanted());
     if (count == 0) return;
+    budget -= count;
     if (state == FrameState::kStart) RecordFirstReplyByte();
     TraceRead({bytes.data(), static_cast<size_t>(count)});
-    const FeedOutcome outcome = frame.Feed({bytes.data(), static_cast<size_t>(count)}).outcome;
-    if (outcome == FeedOutcome::kNotAStart) return;
-    if (outcome == FeedOutcome::kComplete) {
+    if (FeedCompletesFrame({bytes.data(), static_cast<size_t>(count)})) {
       if (const auto status = frame.Status()) RecordStatusByte(*status);
       DeliverFrame(reply, length);
       return;
