@@ -28,6 +28,15 @@ LIBPATH $driver
 CHANNELID 0
 CONF
 
+# A driver built with AddressSanitizer (make test-asan-core) needs the
+# sanitizer runtime loaded first in pcscd, which is not built with it. Leak
+# checking stays off there: what pcscd itself holds at exit is not ours.
+asan_runtime=$(ldd "$driver" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
+if [ -n "$asan_runtime" ]; then
+  export LD_PRELOAD="$asan_runtime${LD_PRELOAD:+ $LD_PRELOAD}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
+
 if [ "$(id -u)" -eq 0 ]; then
   namespace="--mount"
 else
