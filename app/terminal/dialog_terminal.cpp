@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QToolTip>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -366,7 +367,7 @@ void CDialogTerminal::TerminalRefreshCommands() {
 
 // --- Poll ------------------------------------------------------------------
 
-void CDialogTerminal::TerminalStartPolling() { m_pollTimer.start(); }
+void CDialogTerminal::TerminalStartPolling() { m_pollTimer.start(kPollPeriodMs); }
 
 void CDialogTerminal::TerminalStopPolling() { m_pollTimer.stop(); }
 
@@ -375,6 +376,7 @@ void CDialogTerminal::PollTick() {
   // meanwhile must not run the macro a second time.
   if (m_inTick) return;
   m_inTick = true;
+  m_repliesLeft = false;
   const ConnectionState& state = m_connection.State();
   if (state.SerialReaderOpen()) SerialTick();
   // A PC/SC reader sends nothing unasked: the tick only runs loops and
@@ -383,7 +385,7 @@ void CDialogTerminal::PollTick() {
   CloseLostDevice();
   AdvanceLedHold();
   m_inTick = false;
-  m_pollTimer.start();
+  m_pollTimer.start(m_repliesLeft ? 0 : kPollPeriodMs);
 }
 
 // A device that went away during the tick's exchange, or during any
@@ -396,11 +398,22 @@ void CDialogTerminal::CloseLostDevice() {
 }
 
 void CDialogTerminal::SerialTick() {
-  if (!m_engine.Runs()) {
-    TakeUnsolicitedReply();
-    PrintTrace();
-  }
+  if (!m_engine.Runs()) TakeUnsolicitedReplies();
   m_engine.Step();
+}
+
+// Every reply that is waiting, each printed as it came with the trace of
+// its bytes, up to the tick's bounds. The pane scrolls once for all of them.
+void CDialogTerminal::TakeUnsolicitedReplies() {
+  const TerminalLog::Batch batch(m_log);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int taken = 0; taken < kMaxRepliesPerTick && !elapsed.hasExpired(kReplyBudgetMs); ++taken) {
+    const bool took = TakeUnsolicitedReply();
+    PrintTrace();
+    if (!took) return;
+  }
+  m_repliesLeft = true;
 }
 
 // The response with SW1 SW2 as bytes, or the terminal's PC/SC message.
@@ -420,12 +433,13 @@ run::Outcome CDialogTerminal::ShowApduExchange(const run::Exchange& exchange, bo
   return run::Outcome::kDone;
 }
 
-void CDialogTerminal::TakeUnsolicitedReply() {
+bool CDialogTerminal::TakeUnsolicitedReply() {
   const auto reply = m_transmitter.TakeUnsolicitedReply();
-  if (!reply) return;
+  if (!reply) return false;
   TakeStatusByte(*reply);
   m_ledHold = 0;
   PrintExchangeReply(reply->reply);
+  return true;
 }
 
 void CDialogTerminal::PrintTrace() {

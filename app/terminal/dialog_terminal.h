@@ -47,6 +47,11 @@ class CDialogTerminal : public QWidget, private run::LineHost {
 
  public:
   static constexpr int kPollPeriodMs = 10;
+  // Bounds of one tick's unsolicited replies: a reader that streams without
+  // end cannot hold the window. What is left waits for the next tick, which
+  // then follows as soon as the event loop has had its turn.
+  static constexpr int kMaxRepliesPerTick = 1000;
+  static constexpr int kReplyBudgetMs = 5;
   // Ticks the LED stays lit after a reply.
   static constexpr int kLedHoldLimit = 3;
 
@@ -118,7 +123,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   void PollTick();
   void SerialTick();
   void CloseLostDevice();
-  void TakeUnsolicitedReply();
+  void TakeUnsolicitedReplies();
+  bool TakeUnsolicitedReply();
   void PrintTrace();
   void AdvanceLedHold();
   void ShowLogToolTip(const QHelpEvent& event);
@@ -156,6 +162,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
 
   QTimer m_pollTimer;
   bool m_inTick = false;
+  // The last tick stopped at its bound while replies may still be waiting.
+  bool m_repliesLeft = false;
 
   const std::string m_macroFilePath;
   macros::MacroTable m_macros;

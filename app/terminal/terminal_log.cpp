@@ -90,6 +90,7 @@ void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t c
   // run, a line that wraps would first be the widest line of the log and
   // then shrink, and a shrinking widest line makes the layout measure every
   // line of the log again: each print would cost more than the one before.
+  if (m_inBatch) OpenBatchEdit();
   QTextCursor message(m_pane.document());
   message.beginEditBlock();
   if (m_timeStamps) AppendRun(TimeStamp(), kColourGrey, false);
@@ -105,10 +106,28 @@ void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t c
     if (!display.textColumn.isEmpty()) AppendRun(display.textColumn, kColourNavy, true);
   }
   message.endEditBlock();
-  // The caret goes to the start of the last line, so the pane shows the end.
+  if (!m_inBatch) ShowEnd();
+}
+
+// The caret goes to the start of the last line, so the pane shows the end.
+void TerminalLog::ShowEnd() {
   QTextCursor caret(m_pane.document()->lastBlock());
   m_pane.setTextCursor(caret);
   m_pane.ensureCursorVisible();
+}
+
+void TerminalLog::OpenBatchEdit() {
+  if (m_batchEdit) return;
+  m_batchEdit.emplace(m_pane.document());
+  m_batchEdit->beginEditBlock();
+}
+
+void TerminalLog::EndBatch() {
+  m_inBatch = false;
+  if (!m_batchEdit) return;
+  m_batchEdit->endEditBlock();
+  m_batchEdit.reset();
+  ShowEnd();
 }
 
 void TerminalLog::AppendRun(const QString& text, uint8_t colour, bool endParagraph, const QString& toolTip) {

@@ -11,6 +11,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,21 @@ inline constexpr uint8_t kNoStatusByte = 255;
 
 class TerminalLog {
  public:
+  // While a batch lives, the messages printed reach the pane's layout as one
+  // change, and the pane scrolls to the end once, when the batch ends,
+  // instead of after every message. A batch in which nothing is printed
+  // leaves the pane untouched.
+  class Batch {
+   public:
+    explicit Batch(TerminalLog& log) : m_log(log) { m_log.m_inBatch = true; }
+    ~Batch() { m_log.EndBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    TerminalLog& m_log;
+  };
+
   explicit TerminalLog(QPlainTextEdit& pane);
 
   // Remark of the last parsed command line, printed ahead of the next message.
@@ -68,9 +84,15 @@ class TerminalLog {
   void EndLine();
   void InsertText(const QString& text, const QTextCharFormat& format);
   QString TimeStamp() const;
+  void OpenBatchEdit();
+  void EndBatch();
+  void ShowEnd();
 
   QPlainTextEdit& m_pane;
   std::string m_pendingRemark;
   bool m_paragraphEnded = false;  // the next run starts a new line
   bool m_timeStamps = false;
+  bool m_inBatch = false;
+  // The edit of the batch, opened by its first message.
+  std::optional<QTextCursor> m_batchEdit;
 };

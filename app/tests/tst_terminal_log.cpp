@@ -1,7 +1,10 @@
 // The terminal log: remarks, colours, byte displays chosen by the status
 // byte, and text shown as it is.
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 #include "gui_test_support.h"
 #include "terminal/terminal_log.h"
@@ -22,6 +25,8 @@ class TerminalLogTest : public QObject {
   void textIsShownLiterallyWithLineBreaks();
   void coloursOutsideThePaletteAndNoColour();
   void clearEmptiesThePane();
+  void batchIsOneChangeAndScrollsOnceAtItsEnd();
+  void emptyBatchLeavesThePaneAlone();
 
  private:
   void PrintText(const char* text, uint8_t colour) {
@@ -134,6 +139,46 @@ void TerminalLogTest::clearEmptiesThePane() {
   PrintText("two", kColourGrey);
   QCOMPARE(m_pane->toPlainText(), QStringLiteral("two"));
   QCOMPARE(LogLines(*m_pane)[0][0].colour, guitest::kGrey);
+}
+
+void TerminalLogTest::batchIsOneChangeAndScrollsOnceAtItsEnd() {
+  m_pane->resize(300, 100);
+  m_pane->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_pane));
+  PrintText("before", kColourBlack);
+  QSignalSpy changes(m_pane->document(), &QTextDocument::contentsChange);
+  const QScrollBar& scrollBar = *m_pane->verticalScrollBar();
+  constexpr int kLines = 200;
+  {
+    const TerminalLog::Batch batch(*m_log);
+    for (int i = 1; i <= kLines; ++i) PrintText(QByteArray::number(i).constData(), kColourBlack);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(scrollBar.value(), 0);
+    QCOMPARE(m_pane->textCursor().blockNumber(), 0);
+  }
+  QCOMPARE(changes.count(), 1);
+  QCOMPARE(m_pane->textCursor().block(), m_pane->document()->lastBlock());
+  QVERIFY(scrollBar.value() > 0);
+  QVERIFY(m_pane->viewport()->rect().contains(m_pane->cursorRect()));
+  const auto lines = LogLines(*m_pane);
+  QCOMPARE(lines.size(), size_t{kLines + 1});
+  for (int i = 1; i <= kLines; ++i) QCOMPARE(LineText(lines[static_cast<size_t>(i)]), QString::number(i));
+
+  // After the batch every message is a change of its own and shows the end.
+  PrintText("after", kColourBlack);
+  QCOMPARE(changes.count(), 2);
+  QCOMPARE(m_pane->textCursor().block(), m_pane->document()->lastBlock());
+}
+
+void TerminalLogTest::emptyBatchLeavesThePaneAlone() {
+  PrintText("selected", kColourBlack);
+  QTextCursor selection(m_pane->document());
+  selection.select(QTextCursor::Document);
+  m_pane->setTextCursor(selection);
+  QSignalSpy changed(m_pane->document(), &QTextDocument::contentsChanged);
+  { const TerminalLog::Batch batch(*m_log); }
+  QCOMPARE(changed.count(), 0);
+  QCOMPARE(m_pane->textCursor().selectedText(), QStringLiteral("selected"));
 }
 
 QTEST_MAIN(TerminalLogTest)

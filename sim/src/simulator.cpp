@@ -46,8 +46,19 @@ bool Simulator::Start(const SimOptions& options, std::string& error) {
   control_ = ControlServer::Open(
       options.controlPath, loop_, [this](std::string_view line) { return commands_->Execute(line).Line(); }, error);
   if (!control_ || !WatchSignals(error)) return false;
-  loop_.Watch(line_->MasterFd(), POLLIN, [this](short) { ReadHost(); });
+  output_->SetWritableWatch([this](bool forRoom) { WatchLine(forRoom); });
+  WatchLine(false);
   return true;
+}
+
+void Simulator::WatchLine(bool forRoom) {
+  if (!line_->IsOpen()) return;
+  loop_.Watch(line_->MasterFd(), forRoom ? POLLIN | POLLOUT : POLLIN, [this](short revents) { OnLineEvents(revents); });
+}
+
+void Simulator::OnLineEvents(short revents) {
+  if (revents & POLLOUT) output_->LineWritable();
+  if ((revents & ~POLLOUT) != 0 && line_->IsOpen()) ReadHost();
 }
 
 bool Simulator::WatchSignals(std::string& error) {

@@ -26,6 +26,9 @@ class Simulator {
   bool Run();
 
  private:
+  // The host wrote, or the line can take bytes again.
+  void OnLineEvents(short revents);
+  void WatchLine(bool forRoom);
   void ReadHost();
   // With line timing, the readers hear the host's bytes once they have
   // crossed the line, one transmission after the other.

@@ -151,6 +151,18 @@ constexpr std::array<FaultAnswer, 4> kFirmwareFaults = {{
     {"silent", FirmwareFault::kSilent},
 }};
 
+// More replies than any test or benchmark needs, few enough that a burst
+// nobody reads cannot keep the simulator busy for long.
+constexpr long kMaxBurstReplies = 1'000'000;
+
+// The burst's reply number `index`: the number as four bytes, most
+// significant first ("0000002A" in the ASCII protocol).
+Reply BurstReply(size_t index) {
+  const auto number = static_cast<uint32_t>(index);
+  return Reply::HexData({static_cast<uint8_t>(number >> 24), static_cast<uint8_t>(number >> 16),
+                         static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)});
+}
+
 std::string DescribeSettings(const SimulatedReader& reader) {
   const CommSettings& settings = reader.Settings();
   return "baud=" + std::to_string(settings.baudRate) + " protocol=" + (settings.Binary() ? "binary" : "ascii") +
@@ -173,12 +185,13 @@ ControlCommands::Result ControlCommands::Execute(std::string_view line) {
     std::string_view name;
     Handler handler;
   };
-  static constexpr std::array<Verb, 7> kVerbs = {{
+  static constexpr std::array<Verb, 8> kVerbs = {{
       {"card", &ControlCommands::Card},
       {"sam", &ControlCommands::Sam},
       {"reader", &ControlCommands::Reader},
       {"readers", &ControlCommands::Readers},
       {"fault", &ControlCommands::Fault},
+      {"burst", &ControlCommands::Burst},
       {"hangup", &ControlCommands::Hangup},
       {"quit", &ControlCommands::Quit},
   }};
@@ -202,6 +215,23 @@ ControlCommands::Result ControlCommands::Sam(Words words) {
 
 ControlCommands::Result ControlCommands::SamOf(SimulatedReader& reader, Words words) { return SamCommand(reader, words); }
 
+ControlCommands::Result ControlCommands::Burst(Words words) {
+  if (bus_.Readers().empty()) return Error("no reader on the line");
+  return BurstOf(*bus_.Readers().front(), words);
+}
+
+// N replies back to back, numbered from 1, at the reader's settings.
+ControlCommands::Result ControlCommands::BurstOf(SimulatedReader& reader, Words words) {
+  const auto count = words.size() == 1 ? DecimalNumber(words[0]) : std::nullopt;
+  if (!count || *count > kMaxBurstReplies) {
+    return Error("usage: burst N (0-" + std::to_string(kMaxBurstReplies) + ")");
+  }
+  output_.TransmitBurst(
+      static_cast<size_t>(*count), [&reader](size_t index) { return reader.WireBytes(BurstReply(index)); },
+      reader.Settings().baudRate);
+  return Ok();
+}
+
 ControlCommands::Result ControlCommands::CardOf(SimulatedReader& reader, Words words) {
   if (words.empty()) {
     return Error("usage: card present|remove|read-block|write-block|set-key|desfire-dump|desfire-app|desfire-key ...");
@@ -217,12 +247,13 @@ ControlCommands::Result ControlCommands::Reader(Words words) {
     std::string_view name;
     ReaderHandler handler;
   };
-  static constexpr std::array<Verb, 5> kReaderVerbs = {{
+  static constexpr std::array<Verb, 6> kReaderVerbs = {{
       {"register", &ControlCommands::RegisterOf},
       {"settings", &ControlCommands::SettingsOf},
       {"history", &ControlCommands::HistoryOf},
       {"card", &ControlCommands::CardOf},
       {"sam", &ControlCommands::SamOf},
+      {"burst", &ControlCommands::BurstOf},
   }};
   SimulatedReader* reader = bus_.Readers().empty() ? nullptr : bus_.Readers().front().get();
   if (!words.empty() && words[0].starts_with("station=")) {
@@ -233,7 +264,7 @@ ControlCommands::Result ControlCommands::Reader(Words words) {
     words = words.subspan(1);
   }
   if (!reader) return Error("no reader on the line");
-  if (words.empty()) return Error("usage: reader [station=XX] register|settings|history|card|sam ...");
+  if (words.empty()) return Error("usage: reader [station=XX] register|settings|history|card|sam|burst ...");
   for (const Verb& verb : kReaderVerbs) {
     if (verb.name == words[0]) return (this->*verb.handler)(*reader, words.subspan(1));
   }

@@ -6,15 +6,16 @@
 //   card desfire-dump | desfire-app ... | desfire-key ... (desfire_control.h)
 //   sam insert ... | remove | get-entry NN | set-entry NN HEX (sam_control.h)
 //   reader [station=XX] register get AA | register set AA VV
-//   reader [station=XX] settings | history | card ... | sam ...
+//   reader [station=XX] settings | history | card ... | sam ... | burst N
 //   readers
+//   burst N
 //   fault drop N | corrupt N | split MS [BYTES] | noise N
 //   fault stream on|off | mute on|off | clear
 //   fault bootloader E|F|X|silent [N]
 //   hangup | quit
 //
-// Card and SAM commands without "reader station=XX" act on the first
-// reader. "fault bootloader" acts on every reader.
+// Card, SAM and burst commands without "reader station=XX" act on the
+// first reader. "fault bootloader" acts on every reader.
 // Numbers N, SECTOR and MS are decimal; AA, VV and XX are two hexadecimal
 // digits; HEX is hexadecimal data.
 #pragma once
@@ -54,6 +55,7 @@ class ControlCommands {
   Result Reader(Words words);
   Result Readers(Words words);
   Result Fault(Words words);
+  Result Burst(Words words);
   Result Hangup(Words words);
   Result Quit(Words words);
 
@@ -62,6 +64,7 @@ class ControlCommands {
   Result SettingsOf(SimulatedReader& reader, Words words);
   Result HistoryOf(SimulatedReader& reader, Words words);
   Result SamOf(SimulatedReader& reader, Words words);
+  Result BurstOf(SimulatedReader& reader, Words words);
   Result BootloaderFault(Words words);
   Result RateFault(Words words);
 

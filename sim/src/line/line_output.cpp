@@ -18,6 +18,12 @@ LineOutput::LineOutput(Scheduler& scheduler, PtyLine& line, bool lineTiming)
 LineOutput::~LineOutput() {
   scheduler_.Cancel(pumpTimer_);
   scheduler_.Cancel(streamTimer_);
+  scheduler_.Cancel(burstTimer_);
+}
+
+Scheduler::Clock::duration LineOutput::LineTime(size_t bytes, int baudRate) const {
+  if (!lineTiming_ || baudRate <= 0) return {};
+  return std::chrono::microseconds(static_cast<int64_t>(bytes) * kBitsPerByte * 1'000'000 / baudRate);
 }
 
 void LineOutput::Transmit(std::vector<uint8_t> bytes, int baudRate) {
@@ -27,10 +33,7 @@ void LineOutput::Transmit(std::vector<uint8_t> bytes, int baudRate) {
     faults_.cutAfter.reset();
     if (bytes.empty()) return;
   }
-  Scheduler::Clock::duration delay{};
-  if (lineTiming_ && baudRate > 0) {
-    delay = std::chrono::microseconds(static_cast<int64_t>(bytes.size()) * kBitsPerByte * 1'000'000 / baudRate);
-  }
+  const Scheduler::Clock::duration delay = LineTime(bytes.size(), baudRate);
   Enqueue(std::move(bytes), baudRate, delay);
 }
 
@@ -86,9 +89,15 @@ void LineOutput::Pump() {
 }
 
 void LineOutput::WriteWithFaults(Piece& piece) {
+  const std::vector<uint8_t> out = WithFaults(piece.bytes);
+  if (!out.empty()) line_.Write(out);
+}
+
+// The byte faults: lost and inverted bytes, counted and at random.
+std::vector<uint8_t> LineOutput::WithFaults(const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> out;
-  out.reserve(piece.bytes.size());
-  for (uint8_t byte : piece.bytes) {
+  out.reserve(bytes.size());
+  for (uint8_t byte : bytes) {
     if (Chance(faults_.dropPercent)) continue;
     if (Chance(faults_.corruptPercent)) byte = static_cast<uint8_t>(~byte);
     if (faults_.dropBytes > 0) {
@@ -101,7 +110,69 @@ void LineOutput::WriteWithFaults(Piece& piece) {
     }
     out.push_back(byte);
   }
-  if (!out.empty()) line_.Write(out);
+  return out;
+}
+
+// The reply the line has taken in part goes on whole before the new burst.
+void LineOutput::TransmitBurst(size_t count, BurstReply reply, int baudRate) {
+  std::vector<uint8_t> unsent = burst_ ? std::move(burst_->unsent) : std::vector<uint8_t>{};
+  EndBurst();
+  burst_ = Burst{1, count, std::move(reply), baudRate, std::move(unsent), scheduler_.Now()};
+  PumpBurst();
+}
+
+// Writes the burst's replies until the line takes no more, the next reply
+// is not due yet (line timing) or the burst is through.
+void LineOutput::PumpBurst() {
+  scheduler_.Cancel(burstTimer_);
+  burstTimer_ = Scheduler::kNoTimer;
+  while (burst_) {
+    if (!line_.IsOpen() || (burst_->unsent.empty() && !TakeNextBurstReply())) {
+      EndBurst();
+      return;
+    }
+    const Scheduler::Clock::time_point now = scheduler_.Now();
+    if (burst_->due > now) {
+      burstTimer_ = scheduler_.After(burst_->due - now, [this] {
+        burstTimer_ = Scheduler::kNoTimer;
+        PumpBurst();
+      });
+      return;
+    }
+    std::vector<uint8_t>& unsent = burst_->unsent;
+    const size_t written = line_.Write(unsent);
+    unsent.erase(unsent.begin(), unsent.begin() + static_cast<ptrdiff_t>(written));
+    if (!unsent.empty()) {
+      WaitForRoom(true);
+      return;
+    }
+  }
+}
+
+// The next reply that reaches the host; false when the burst is through.
+// A burst the host cannot hear (muted readers, another rate than the
+// host's) is lost from there on, as single replies are.
+bool LineOutput::TakeNextBurstReply() {
+  while (burst_->next <= burst_->count && !faults_.mute && burst_->baudRate == line_.HostBaudRate()) {
+    const std::vector<uint8_t> bytes = burst_->reply(burst_->next++);
+    burst_->due = std::max(burst_->due, scheduler_.Now()) + LineTime(bytes.size(), burst_->baudRate);
+    burst_->unsent = WithFaults(bytes);
+    if (!burst_->unsent.empty()) return true;
+  }
+  return false;
+}
+
+void LineOutput::EndBurst() {
+  scheduler_.Cancel(burstTimer_);
+  burstTimer_ = Scheduler::kNoTimer;
+  burst_.reset();
+  WaitForRoom(false);
+}
+
+void LineOutput::WaitForRoom(bool waiting) {
+  if (waiting == waitingForRoom_) return;
+  waitingForRoom_ = waiting;
+  if (writableWatch_) writableWatch_(waiting);
 }
 
 void LineOutput::SetSplit(std::chrono::milliseconds gap, size_t pieceSize) {

@@ -220,10 +220,12 @@ void SimulatedReader::Answer(const DecodedCommand& command, const Replies& repli
   for (const Reply& reply : replies) Send(reply);
 }
 
-void SimulatedReader::Send(const Reply& reply) {
+void SimulatedReader::Send(const Reply& reply) { line_.Transmit(WireBytes(reply), active_.baudRate); }
+
+std::vector<uint8_t> SimulatedReader::WireBytes(const Reply& reply) const {
   std::vector<uint8_t> bytes = reply.Encode(active_.Binary(), active_.statusByte);
   if (family_->lineEndLfCr && !active_.Binary()) EndLineWithLfCr(reply, bytes);
-  line_.Transmit(bytes, active_.baudRate);
+  return bytes;
 }
 
 // Firmware of this kind ends its lines with LF CR, and its "?" has no line end.

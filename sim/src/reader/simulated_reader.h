@@ -52,6 +52,8 @@ class SimulatedReader {
   void ClearFirmwareFaults() { firmware_.ClearFaults(); }
   // The commands heard since the last call, readable, separated by blanks.
   std::string TakeHistory();
+  // The reply as this reader puts it on the line at its present settings.
+  std::vector<uint8_t> WireBytes(const Reply& reply) const;
 
  private:
   using Replies = std::vector<Reply>;
