@@ -92,6 +92,15 @@ TEST(BurstControlTest, HostAtAnotherRateHearsNothingAndStationsChooseTheReader) 
   EXPECT_EQ(port.Read(21), AsciiReply(1) + AsciiReply(2));
 }
 
+TEST(BurstControlTest, WithLineTimingEveryReplyStillArrives) {
+  simtest::SimProcess sim({"--reader", "family=polyvant-1.1,baud=115200,auto-start=off", "--line-timing"});
+  RawPort port(sim.port(), B115200);
+  sim.control("burst 50");
+  std::string expected;
+  for (int index = 1; index <= 50; ++index) expected += AsciiReply(index);
+  EXPECT_EQ(port.Read(expected.size() + 1, 1000), expected);
+}
+
 TEST(BurstControlTest, CountOutsideItsRangeIsRefused) {
   simtest::SimProcess sim({"--reader", "family=polyvant-1.1,auto-start=off"});
   for (const char* command : {"burst", "burst -1", "burst many", "burst 1000001", "burst 1 2"}) {

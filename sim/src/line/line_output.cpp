@@ -133,6 +133,7 @@ void LineOutput::PumpBurst() {
     }
     const Scheduler::Clock::time_point now = scheduler_.Now();
     if (burst_->due > now) {
+      WaitForRoom(false);
       burstTimer_ = scheduler_.After(burst_->due - now, [this] {
         burstTimer_ = Scheduler::kNoTimer;
         PumpBurst();
