@@ -3,7 +3,6 @@
 // one core. The program is built in-process exactly as main() builds it and
 // opens a simulated Polyvant 1.1 reader; then the event loop runs for a while
 // and the process's own CPU time is compared with the wall-clock time.
-#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,35 +12,14 @@
 #include <cstdlib>
 
 #include "shell/main_frame.h"
-#include "shell/message_boxes.h"
 #include "shell/reader_config_app.h"
+#include "printed_message_boxes.h"
+#include "process_cpu.h"
 #include "sim_process.h"
 
 namespace {
 
 constexpr auto kIdleTime = std::chrono::seconds(20);
-
-// Boxes would wait for a click that never comes; their texts go to stderr.
-class PrintedMessageBoxes final : public MessageBoxes {
- public:
-  void Error(const QString& text) override { Print(text); }
-  void ErrorWithCaption(const QString&, const QString& text) override { Print(text); }
-  void Message(const QString&, const QString& text) override { Print(text); }
-  bool AskYesNo(const QString&, const QString& text) override {
-    Print(text);
-    return false;
-  }
-
- private:
-  static void Print(const QString& text) { std::fprintf(stderr, "idle_cpu_bench: %s\n", qPrintable(text)); }
-};
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 
@@ -50,7 +28,7 @@ int main(int argc, char** argv) {
   simtest::SimProcess sim({"--reader", "family=polyvant-1.1", "--card", "mifare1k"});
   setenv("TAGWRIGHT_PORTS", sim.port().c_str(), 1);
   QApplication application(argc, argv);
-  PrintedMessageBoxes boxes;
+  PrintedMessageBoxes boxes("idle_cpu_bench");
   ReplaceMessageBoxes(&boxes);
   CReaderConfigApp program;
   program.InitInstance();

@@ -5,7 +5,6 @@
 // temporary XDG_CONFIG_HOME); a small host loop sleeps in poll() between
 // the timer's ticks, as a host's event loop does.
 #include <poll.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,19 +13,13 @@
 #include <fstream>
 
 #include "quillon_ctrl.h"
+#include "process_cpu.h"
 #include "sim_process.h"
 
 namespace {
 
 constexpr auto kWaitingTime = std::chrono::seconds(20);
 constexpr auto kTick = std::chrono::milliseconds(1000);
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Counts the control's events.
 class EventCounter final : public IDispatch {

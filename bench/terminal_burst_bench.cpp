@@ -8,7 +8,6 @@
 // first paint of the pane after the last reply is in the log. Each protocol
 // runs three bursts and reports the shortest (the machine's load only ever
 // adds time).
-#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,9 +23,10 @@
 #include <vector>
 
 #include "shell/main_frame.h"
-#include "shell/message_boxes.h"
 #include "shell/reader_config_app.h"
 #include "shell/reader_config_view.h"
+#include "printed_message_boxes.h"
+#include "process_cpu.h"
 #include "sim_process.h"
 #include "terminal/dialog_terminal.h"
 
@@ -37,27 +37,6 @@ constexpr int kRuns = 3;
 constexpr double kTargetLinesPerSecond = 10'000;
 // Only a burst that stalls takes this long.
 constexpr int kGiveUpMs = 300'000;
-
-class PrintedMessageBoxes final : public MessageBoxes {
- public:
-  void Error(const QString& text) override { Print(text); }
-  void ErrorWithCaption(const QString&, const QString& text) override { Print(text); }
-  void Message(const QString&, const QString& text) override { Print(text); }
-  bool AskYesNo(const QString&, const QString& text) override {
-    Print(text);
-    return false;
-  }
-
- private:
-  static void Print(const QString& text) { std::fprintf(stderr, "terminal_burst_bench: %s\n", qPrintable(text)); }
-};
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Burst {
   double seconds = 0;
@@ -158,7 +137,7 @@ bool MeasureProtocol(const char* name, const std::string& readerSpec) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication application(argc, argv);
-  PrintedMessageBoxes boxes;
+  PrintedMessageBoxes boxes("terminal_burst_bench");
   ReplaceMessageBoxes(&boxes);
   const bool ascii = MeasureProtocol("ASCII (Polyvant 1.1)", "family=polyvant-1.1,auto-start=off");
   const bool binary = MeasureProtocol("binary (Gemel 2.3)", "family=gemel-2.3,protocol=binary,auto-start=off");
