@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
-#include <cstdlib>
 
 #include "connection/serial_tools.h"
 #include "shell/main_frame.h"
@@ -50,11 +49,14 @@ ProgramUnderTest::ProgramUnderTest(const std::vector<std::string>& ports, const 
     : m_previousDirectory(QDir::currentPath()) {
   std::string portList;
   for (const std::string& port : ports) portList += (portList.empty() ? "" : ":") + port;
-  setenv("TAGWRIGHT_PORTS", portList.c_str(), 1);
+  // Qt's own environment calls take the lock that Qt Test's watchdog thread
+  // reads the environment under; a plain setenv could move the environment
+  // while that thread reads it.
+  qputenv("TAGWRIGHT_PORTS", QByteArray::fromStdString(portList));
   // The program keeps per-user files (card keys, the settings key); a test
   // must never touch the user's own.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME")) m_previousConfigHome = QString::fromLocal8Bit(config);
-  setenv("XDG_CONFIG_HOME", QFile::encodeName(m_directory.filePath(QStringLiteral("config"))).constData(), 1);
+  if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) m_previousConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_directory.filePath(QStringLiteral("config"))));
   QDir::setCurrent(m_directory.path());
   if (!macroFileText.isEmpty()) {
     QFile file(m_directory.filePath(QStringLiteral("Tagwright.mac")));
@@ -68,9 +70,9 @@ ProgramUnderTest::~ProgramUnderTest() {
   m_app.reset();
   QDir::setCurrent(m_previousDirectory);
   if (m_previousConfigHome) {
-    setenv("XDG_CONFIG_HOME", QFile::encodeName(*m_previousConfigHome).constData(), 1);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(*m_previousConfigHome));
   } else {
-    unsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
   }
 }
 

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QTest>
 
-#include <cstdlib>
 
 #include "gui_test_support.h"
 #include "shell/main_frame.h"
@@ -58,7 +57,7 @@ void DeviceLostTest::hangUpClosesTheReaderWithAMessage() {
   // A second reader appears while the first is open; the rescan after the
   // loss lists it.
   simtest::SimProcess back({"--reader", "family=polyvant-1.1,auto-start=off"});
-  setenv("TAGWRIGHT_PORTS", (lost.port() + ":" + back.port()).c_str(), 1);
+  qputenv("TAGWRIGHT_PORTS", QByteArray::fromStdString(lost.port() + ":" + back.port()));
   lost.control("hangup");
 
   QTRY_VERIFY_WITH_TIMEOUT(!program.ReaderOpen(), kCloseWaitMs);
