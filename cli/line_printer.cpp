@@ -8,10 +8,6 @@
 
 #include "core/terminal/response_time.h"
 
-void CliLinePrinter::Remark(const std::string& remark) {
-  if (!remark.empty()) err_ << remark << '\n';
-}
-
 run::Outcome CliLinePrinter::ShowExchange(const run::TerminalLine&, const run::Exchange& exchange, bool timed, bool) {
   PrintTraceAndTiming(exchange, timed);
   if (exchange.portError != 0) {
@@ -32,21 +28,6 @@ run::Outcome CliLinePrinter::Reopen() {
   err_ << "reader reopened\n";
   return run::Outcome::kDone;
 }
-
-run::Outcome CliLinePrinter::MacroMissing(const std::string& key) {
-  err_ << "no macro with lines named " << key << '\n';
-  return run::Outcome::kInputError;
-}
-
-// The window's system commands, as far as they mean something without one.
-void CliLinePrinter::ShowMessage(const std::string& text) { out_ << text << '\n'; }
-
-run::Outcome CliLinePrinter::SaveLog(const std::string&) {
-  err_ << "::logview needs the desktop terminal's log\n";
-  return run::Outcome::kInputError;
-}
-
-void CliLinePrinter::PrintError(std::string_view text) { err_ << text << '\n'; }
 
 void CliLinePrinter::PrintReply(const std::string& reply) {
   if (session_.Ascii()) {

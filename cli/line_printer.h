@@ -7,32 +7,21 @@
 #include <iosfwd>
 
 #include "cli_options.h"
-#include "core/run/line_engine.h"
+#include "cli_line_host.h"
 #include "core/run/serial_transmitter.h"
 #include "core/session/reader_session.h"
 
-class CliLinePrinter : public run::LineHost {
+class CliLinePrinter : public CliLineHost {
  public:
   CliLinePrinter(session::ReaderSession& session, run::SerialTransmitter& transmitter, const CliOptions& options,
                  std::ostream& out, std::ostream& err)
-      : session_(session), transmitter_(transmitter), options_(options), out_(out), err_(err) {}
+      : CliLineHost(out, err), session_(session), transmitter_(transmitter), options_(options) {}
 
-  bool Loop() const override { return false; }
-  bool HideRemarks() const override { return false; }
-  bool WaitsForSingleLines() const override { return true; }
   bool TimesExchanges() const override { return options_.timing; }
 
-  void Remark(const std::string& remark) override;
   run::Outcome ShowExchange(const run::TerminalLine& line, const run::Exchange& exchange, bool timed,
                             bool inRun) override;
   run::Outcome Reopen() override;
-  run::Outcome MacroMissing(const std::string& key) override;
-  void RunChanged(bool) override {}
-
-  void ClearView() override {}
-  void ShowMessage(const std::string& text) override;
-  run::Outcome SaveLog(const std::string& path) override;
-  void PrintError(std::string_view text) override;
 
  private:
   void PrintReply(const std::string& reply);
@@ -41,6 +30,4 @@ class CliLinePrinter : public run::LineHost {
   session::ReaderSession& session_;
   run::SerialTransmitter& transmitter_;
   const CliOptions& options_;
-  std::ostream& out_;
-  std::ostream& err_;
 };

@@ -6,10 +6,6 @@
 
 #include "core/pcsc/pcsc_channel.h"
 
-void CliPcscLinePrinter::Remark(const std::string& remark) {
-  if (!remark.empty()) err_ << remark << '\n';
-}
-
 run::Outcome CliPcscLinePrinter::ShowExchange(const run::TerminalLine&, const run::Exchange& exchange, bool, bool) {
   if (const char* error = pcsc::TransmitErrorText(static_cast<pcsc::Result>(exchange.transmitResult))) {
     err_ << error << '\n';
@@ -32,17 +28,3 @@ run::Outcome CliPcscLinePrinter::Reopen() {
   return run::Outcome::kInputError;
 }
 
-run::Outcome CliPcscLinePrinter::MacroMissing(const std::string& key) {
-  err_ << "no macro with lines named " << key << '\n';
-  return run::Outcome::kInputError;
-}
-
-// The window's system commands, as far as they mean something without one.
-void CliPcscLinePrinter::ShowMessage(const std::string& text) { out_ << text << '\n'; }
-
-run::Outcome CliPcscLinePrinter::SaveLog(const std::string&) {
-  err_ << "::logview needs the desktop terminal's log\n";
-  return run::Outcome::kInputError;
-}
-
-void CliPcscLinePrinter::PrintError(std::string_view text) { err_ << text << '\n'; }

@@ -6,31 +6,16 @@
 
 #include <iosfwd>
 
-#include "core/run/line_engine.h"
+#include "cli_line_host.h"
 
-class CliPcscLinePrinter : public run::LineHost {
+class CliPcscLinePrinter : public CliLineHost {
  public:
-  CliPcscLinePrinter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  CliPcscLinePrinter(std::ostream& out, std::ostream& err) : CliLineHost(out, err) {}
 
-  bool Loop() const override { return false; }
-  bool HideRemarks() const override { return false; }
-  bool WaitsForSingleLines() const override { return true; }
   bool TimesExchanges() const override { return false; }
 
-  void Remark(const std::string& remark) override;
   // A PC/SC error prints the terminal's message and counts as no reply.
   run::Outcome ShowExchange(const run::TerminalLine& line, const run::Exchange& exchange, bool timed,
                             bool inRun) override;
   run::Outcome Reopen() override;
-  run::Outcome MacroMissing(const std::string& key) override;
-  void RunChanged(bool) override {}
-
-  void ClearView() override {}
-  void ShowMessage(const std::string& text) override;
-  run::Outcome SaveLog(const std::string& path) override;
-  void PrintError(std::string_view text) override;
-
- private:
-  std::ostream& out_;
-  std::ostream& err_;
 };

@@ -143,8 +143,10 @@ uint8_t CDialogTerminal::DisplayedStatusByte() const {
   return state.SerialReaderOpen() && ReaderGetFrameKind(state.reader) == 2 ? m_lastStatusByte : kNoStatusByte;
 }
 
-void CDialogTerminal::TerminalPrint(const void* text, int length, bool asBytes, uint8_t colour) {
-  m_log.Print(static_cast<const uint8_t*>(text), length, asBytes, colour, asBytes ? DisplayedStatusByte() : 0);
+void CDialogTerminal::TerminalPrint(const void* text, int length, bool asBytes, uint8_t colour,
+                                    const QString& toolTip) {
+  m_log.Print(static_cast<const uint8_t*>(text), length, asBytes, colour, asBytes ? DisplayedStatusByte() : 0,
+              toolTip);
 }
 
 void CDialogTerminal::TerminalPrint(const char* text, uint8_t colour) { TerminalPrint(text, 0, false, colour); }
@@ -154,8 +156,7 @@ void CDialogTerminal::TerminalPrintReply(const uint8_t* reply, int length, uint8
   const char* const chars = reinterpret_cast<const char*>(reply);
   const size_t size = asBytes ? static_cast<size_t>(std::max(length, 0)) : std::strlen(chars);
   const std::string_view meaning = terminaltext::ReplyLetterMeaning(std::string_view(chars, size));
-  m_log.Print(reply, length, asBytes, colour, asBytes ? DisplayedStatusByte() : 0,
-              QString::fromLatin1(meaning.data(), static_cast<qsizetype>(meaning.size())));
+  TerminalPrint(reply, length, asBytes, colour, QString::fromLatin1(meaning.data(), static_cast<qsizetype>(meaning.size())));
 }
 
 void CDialogTerminal::LineSent(const run::TerminalLine& line) {

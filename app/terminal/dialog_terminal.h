@@ -69,8 +69,8 @@ class CDialogTerminal : public QWidget, private run::LineHost {
   void SetDeviceLost(std::function<void()> deviceLost) { m_deviceLost = std::move(deviceLost); }
 
   // Appends a message to the log: a zero-terminated text, or with `asBytes`
-  // the byte display of `length` bytes.
-  void TerminalPrint(const void* text, int length, bool asBytes, uint8_t colour);
+  // the byte display of `length` bytes; a `toolTip` explains it under the mouse.
+  void TerminalPrint(const void* text, int length, bool asBytes, uint8_t colour, const QString& toolTip = {});
   void TerminalPrint(const char* text, uint8_t colour);
   // The text printed ahead of the next message ("Tag ", "SAM ").
   void TerminalSetRemark(std::string remark) { m_log.SetPendingRemark(std::move(remark)); }
