@@ -515,8 +515,10 @@ void SettingsFileTest::fileCommandsFollowTheOpenReader() {
 }
 
 void SettingsFileTest::failedSaveKeepsThePreviousFile() {
-  // A temporary file beside a name this long exceeds the file name limit.
-  const QString longName = Path(QString(240, QLatin1Char('n')) + QStringLiteral(".cfg"));
+  // A 254-character name still fits the 255-byte limit, but the temporary
+  // file beside it (a dot in front, ".tmp-", the process id and a counter
+  // behind) never does, whatever the process id.
+  const QString longName = Path(QString(250, QLatin1Char('n')) + QStringLiteral(".cfg"));
   WriteFile(longName, "previous");
   SaveAs(longName);
   QCOMPARE(m_program->boxes.errors.size(), 1);
