@@ -27,8 +27,6 @@ void FitHexDigits(QLineEdit& field, int digits) {
   field.setMinimumWidth(field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, &field).width());
 }
 
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
 namespace {
 
 void ReplaceIfChanged(QLineEdit& field, const std::string& text) {

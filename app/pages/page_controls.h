@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "controls/latin1_text.h"
+
 class QComboBox;
 class QLineEdit;
 class QString;
@@ -17,10 +19,6 @@ void LimitEditText(QComboBox& list, int maxLength);
 // Widens a field so that the given number of hexadecimal digits shows whole
 // in the current font, frame and margins included.
 void FitHexDigits(QLineEdit& field, int digits);
-
-// A field's text as the reader library takes it (hexadecimal fields hold
-// ASCII only).
-std::string Latin1(const QString& text);
 
 // Fixed-width hexadecimal fields on losing the focus: padded on the left
 // with '0' to `width` characters; the text is replaced only when it changes.

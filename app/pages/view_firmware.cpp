@@ -152,7 +152,7 @@ void CViewFirmware::LoadFirmware() {
           : 0;
   if (const std::string_view refusal = firmwareupdate::BeginMessage(frames); !refusal.empty()) {
     m_image.clear();
-    RefuseFile(QString::fromLatin1(refusal.data(), static_cast<qsizetype>(refusal.size())));
+    RefuseFile(FromLatin1(refusal));
     return;
   }
   m_ui->progress->setRange(0, frames);
@@ -183,7 +183,7 @@ firmwareupdate::Callbacks CViewFirmware::UpdateCallbacks() {
   callbacks.askPin = [this]() -> std::optional<std::string> {
     const std::optional<QString> pin = Prompts().AskPin(this);
     if (!pin) return std::nullopt;
-    return pin->toLatin1().toStdString();
+    return Latin1(*pin);
   };
   callbacks.progress = [this](int32_t sent) { ShowProgress(sent); };
   // The bootloader's start-up: the window keeps painting meanwhile.

@@ -104,8 +104,7 @@ void CViewMyDS::LoadSettings(const settings::SettingsSection& section) {
 void CViewMyDS::PadFieldsOnFocusLoss() {
   WhenFocusLeaves(m_ui->authData, [this] {
     if (m_ui->authData->text().isEmpty()) {
-      m_ui->authData->setText(QString::fromLatin1(cards::myds::kDefaultAuthenticationData.data(),
-                                                  static_cast<int>(cards::myds::kDefaultAuthenticationData.size())));
+      m_ui->authData->setText(FromLatin1(cards::myds::kDefaultAuthenticationData));
     }
     PadField(*m_ui->authData, static_cast<int>(cards::myds::kAuthenticationDataLength));
   });

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "connection/connection_manager.h"
+#include "controls/latin1_text.h"
 #include "core/hex/hex_convert.h"
 #include "core/register/register_catalogue.h"
 #include "ui_edit_register.h"
@@ -111,7 +112,7 @@ void CEditRegister::SetRanges(int maximum) {
 }
 
 uint8_t CEditRegister::HexValue() const {
-  return static_cast<uint8_t>(HexToNumber(m_ui->hexEdit->text().toLatin1().toStdString()));
+  return static_cast<uint8_t>(HexToNumber(Latin1(m_ui->hexEdit->text())));
 }
 
 void CEditRegister::MovePositionsTo(uint8_t value) {
@@ -138,7 +139,7 @@ void CEditRegister::HexChanged() {
     return;
   }
   MovePositionsTo(value);
-  if (HasTarget() && HexToNumber(m_target->text().toLatin1().toStdString()) != value) m_target->setText(text);
+  if (HasTarget() && HexToNumber(Latin1(m_target->text())) != value) m_target->setText(text);
   const QString decimal = QString::number(value);
   if (m_ui->decimalEdit->text() != decimal) m_ui->decimalEdit->setText(decimal);
 }

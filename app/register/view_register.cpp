@@ -7,6 +7,7 @@
 
 #include "connection/connection_manager.h"
 #include "connection/page_table.h"
+#include "controls/latin1_text.h"
 #include "core/hex/hex_convert.h"
 #include "register/edit_register.h"
 #include "core/register/register_catalogue.h"
@@ -38,7 +39,7 @@ constexpr int kHexDigits = 2;
 
 QString HexText(uint8_t value) { return QString::fromLatin1(ByteToHex(value).c_str()); }
 
-uint8_t ByteOf(const QString& text) { return static_cast<uint8_t>(HexToNumber(text.toLatin1().toStdString())); }
+uint8_t ByteOf(const QString& text) { return static_cast<uint8_t>(HexToNumber(Latin1(text))); }
 
 QString BaudText(int32_t rate) { return QStringLiteral("%1 Baud").arg(rate); }
 
@@ -412,7 +413,7 @@ void CViewRegister::MarkChanged() {
 }
 
 void CViewRegister::PadOnFocusLoss(CHexEdit* edit) {
-  const std::string text = edit->text().toLatin1().toStdString();
+  const std::string text = Latin1(edit->text());
   const std::string padded = PadLeftWithZeros(text, kHexDigits);
   if (padded != text && Connection().readerOpen) edit->setText(QString::fromLatin1(padded.c_str()));
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "controls/latin1_text.h"
 #include "core/settings/settings_text.h"
 #include "core/settings/settings_writer.h"
 
@@ -13,7 +14,7 @@ namespace settings {
 namespace {
 
 QString ObjectName(std::string_view name) {
-  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  return FromLatin1(name);
 }
 
 template <typename Control>
@@ -23,11 +24,6 @@ Control* Find(const QWidget& page, std::string_view name) {
   return control;
 }
 
-// Texts of the program are single-byte text in the system code page.
-std::string ToFileText(const QString& text) { return text.toLatin1().toStdString(); }
-QString FromFileText(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A text entry is held by an edit or by an editable combo box.
 QString ControlText(const QWidget& page, std::string_view name) {
@@ -67,7 +63,7 @@ void SelectIndex(QComboBox& list, int index) { list.setCurrentIndex(index >= 0 &
 void WriteEntry(SettingsWriter& writer, const SectionEntry& entry, const QWidget& page) {
   switch (entry.kind) {
     case EntryKind::Text:
-      writer.Text(entry.key, ToFileText(ControlText(page, entry.control)));
+      writer.Text(entry.key, Latin1(ControlText(page, entry.control)));
       break;
     case EntryKind::Check:
       writer.Number(entry.key, Find<QAbstractButton>(page, entry.control)->isChecked() ? 1 : 0);
@@ -87,7 +83,7 @@ void WriteEntry(SettingsWriter& writer, const SectionEntry& entry, const QWidget
 void LoadEntry(const SettingsSection& section, const SectionEntry& entry, QWidget& page) {
   if (entry.kind == EntryKind::EmptyLine) return;
   if (entry.kind == EntryKind::Text) {
-    if (const auto value = section.Value(entry.key)) SetControlText(page, entry.control, FromFileText(*value));
+    if (const auto value = section.Value(entry.key)) SetControlText(page, entry.control, FromLatin1(*value));
     return;
   }
   const auto number = section.Number(entry.key);

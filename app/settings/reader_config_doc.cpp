@@ -11,6 +11,7 @@
 
 #include "connection/connection_manager.h"
 #include "connection/page_table.h"
+#include "controls/latin1_text.h"
 #include "core/settings/file_io.h"
 #include "core/settings/key_protection.h"
 #include "settings/settings_file_dialogs.h"
@@ -187,8 +188,7 @@ bool CReaderConfigDoc::ApplySettingsText(const std::string& text, settings::KeyP
     std::optional<settings::SettingsSection> section = settings::SettingsSection::Find(text, owner.name);
     // The sections read so far stay applied.
     if (!section) {
-      Boxes().Error(QString::fromLatin1(settings::kFailedToOpenDocument.data(),
-                                        static_cast<qsizetype>(settings::kFailedToOpenDocument.size())));
+      Boxes().Error(FromLatin1(settings::kFailedToOpenDocument));
       whole = false;
       break;
     }

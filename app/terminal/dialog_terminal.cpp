@@ -17,6 +17,7 @@
 
 #include "connection/connection_manager.h"
 #include "connection/serial_tools.h"
+#include "controls/latin1_text.h"
 #include "core/pcsc/pcsc_channel.h"
 #include "core/pcsc/pcsc_transmitter.h"
 #include "core/settings/settings_text.h"
@@ -34,12 +35,6 @@ namespace {
 constexpr char kNoAnswer[] = "No answer received within timeout. Increase timeout.";
 const QString kSendText = QStringLiteral("Send Data");
 const QString kStopText = QStringLiteral("Stop");
-
-// Texts of the program are single-byte texts of the system code page.
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
-QString FromLatin1(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QPlainTextEdit& BuildForm(Ui::CDialogTerminal& ui, QWidget* window) {
   ui.setupUi(window);
@@ -156,7 +151,7 @@ void CDialogTerminal::TerminalPrintReply(const uint8_t* reply, int length, uint8
   const char* const chars = reinterpret_cast<const char*>(reply);
   const size_t size = asBytes ? static_cast<size_t>(std::max(length, 0)) : std::strlen(chars);
   const std::string_view meaning = terminaltext::ReplyLetterMeaning(std::string_view(chars, size));
-  TerminalPrint(reply, length, asBytes, colour, QString::fromLatin1(meaning.data(), static_cast<qsizetype>(meaning.size())));
+  TerminalPrint(reply, length, asBytes, colour, FromLatin1(meaning));
 }
 
 void CDialogTerminal::LineSent(const run::TerminalLine& line) {
@@ -251,7 +246,7 @@ void CDialogTerminal::SendLine() {
   }
   const QString fieldText = m_ui->commandCombo->currentText();
   if (fieldText.isEmpty()) return;
-  const run::TerminalLine line = m_engine.Parse(ToLatin1(fieldText), run::LineSource::kTyped);
+  const run::TerminalLine line = m_engine.Parse(Latin1(fieldText), run::LineSource::kTyped);
   // System commands run at once and stay out of the history.
   if (line.kind != run::LineKind::kSystemCommand) AddToHistory(fieldText);
   m_engine.Start(line);
@@ -265,14 +260,14 @@ void CDialogTerminal::PickHistoryEntry(int index) {
 
 void CDialogTerminal::PickCommand() {
   QLineEdit* field = m_ui->commandCombo->lineEdit();
-  field->setText(FromLatin1(linesyntax::PickedCommandText(ToLatin1(field->text()))));
+  field->setText(FromLatin1(linesyntax::PickedCommandText(Latin1(field->text()))));
   field->setCursorPosition(static_cast<int>(field->text().size()));
 }
 
 void CDialogTerminal::UpdateLengthLabel() {
   const bool pcsc = m_connection.State().pcscMode;
   m_ui->lengthLabel->setText(
-      FromLatin1(linesyntax::TerminalLengthLabel(ToLatin1(m_ui->commandCombo->currentText()), pcsc)));
+      FromLatin1(linesyntax::TerminalLengthLabel(Latin1(m_ui->commandCombo->currentText()), pcsc)));
 }
 
 void CDialogTerminal::LoopClicked(bool checked) {

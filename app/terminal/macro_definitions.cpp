@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/artwork.h"
+#include "controls/latin1_text.h"
 #include "shell/message_boxes.h"
 #include "core/terminal/line_syntax.h"
 #include "ui_macro_definitions.h"
@@ -85,9 +86,6 @@ class CaseBlindItem final : public QTreeWidgetItem {
   }
 };
 
-// Texts of the program are single-byte texts of the system code page.
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
 std::string MacroKey(const QString& folder, const QString& name) {
   return Latin1(folder) + kKeySeparator + Latin1(name);
 }
@@ -157,7 +155,7 @@ void CMacroDefinitions::SetUpControls() {
   }
   QComboBox* picker = m_ui->systemCommandPicker;
   for (std::string_view item : kSystemCommands) {
-    picker->addItem(QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size())));
+    picker->addItem(FromLatin1(item));
   }
   picker->view()->setMinimumWidth(kSystemCommandListWidth);
   picker->setToolTip(QStringLiteral("Selects a system command."));

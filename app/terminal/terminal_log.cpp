@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <array>
 
+#include "controls/latin1_text.h"
+
 namespace {
 
 constexpr std::array<QRgb, 7> kPalette = {
@@ -94,8 +96,7 @@ void TerminalLog::Print(const uint8_t* text, int length, bool asBytes, uint8_t c
   QTextCursor message(m_pane.document());
   message.beginEditBlock();
   if (m_timeStamps) AppendRun(TimeStamp(), kColourGrey, false);
-  AppendRun(QString::fromLatin1(m_pendingRemark.data(), static_cast<qsizetype>(m_pendingRemark.size())), kColourGreen,
-            false);
+  AppendRun(FromLatin1(m_pendingRemark), kColourGreen, false);
   m_pendingRemark.clear();
   if (!asBytes) {
     AppendRun(QString::fromLatin1(reinterpret_cast<const char*>(text)), colour, true, toolTip);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "connection/page_table.h"
+#include "controls/latin1_text.h"
 #include "gui_test_support.h"
 #include "pages/view_desfire.h"
 #include "pages/view_jewel_tag.h"
@@ -168,7 +169,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 QByteArray FileWith(const QMap<QString, QString>& bodies) {
   QString text;
   for (std::string_view name : settings::kSectionNames) {
-    const QString heading = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    const QString heading = FromLatin1(name);
     text += QLatin1Char('[') + heading + QStringLiteral("]\r\n") + bodies.value(heading);
   }
   return text.toLatin1();
