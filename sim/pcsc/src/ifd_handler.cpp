@@ -8,6 +8,7 @@ extern "C" {
 #include <ifdhandler.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -55,11 +56,13 @@ RESPONSECODE ResponseCode(SimPcscReader::Result result) {
   return IFD_COMMUNICATION_ERROR;
 }
 
-// Copies `bytes` into a caller buffer of `*length` bytes.
+// Copies `bytes` into a caller buffer of `capacity` bytes. An empty answer
+// (a card that answers nothing, a register write) copies nothing: its data
+// pointer may be null, which memcpy must not be given even for no bytes.
 RESPONSECODE CopyOut(const std::vector<uint8_t>& bytes, PUCHAR buffer, DWORD capacity, DWORD* length) {
   *length = 0;
   if (bytes.size() > capacity) return IFD_ERROR_INSUFFICIENT_BUFFER;
-  std::memcpy(buffer, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer);
   *length = static_cast<DWORD>(bytes.size());
   return IFD_SUCCESS;
 }
