@@ -63,9 +63,12 @@ TEST_P(Detection, FindsTheReadersRateAndProtocol) {
   ReaderClosePort(channel);
 }
 
-std::vector<LineSetting> EveryLineSetting() {
+// The first and the last rate of the probing order on a real port, in each
+// line form; the probes and replies at every rate are the scripted
+// detection table's (detection_test.cpp).
+std::vector<LineSetting> FirstAndLastRate() {
   std::vector<LineSetting> settings;
-  for (int32_t baud : {9600, 19200, 38400, 57600, 115200, 230400, 460800}) {
+  for (int32_t baud : {9600, 230400}) {
     settings.push_back({baud, kProtocolAscii, false});
     settings.push_back({baud, kProtocolBinary, false});
     settings.push_back({baud, kProtocolBinary, true});
@@ -73,7 +76,7 @@ std::vector<LineSetting> EveryLineSetting() {
   return settings;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRateAndProtocol, Detection, ::testing::ValuesIn(EveryLineSetting()),
+INSTANTIATE_TEST_SUITE_P(FirstAndLastRateOfTheProbingOrder, Detection, ::testing::ValuesIn(FirstAndLastRate()),
                          [](const auto& info) {
                            const LineSetting& s = info.param;
                            return std::to_string(s.baud) + (s.protocol == kProtocolAscii ? "_ascii" : "_binary") +
@@ -87,23 +90,55 @@ TEST(Detection, FirstFourRatesOnlyWithFlagBit2) {
   EXPECT_EQ(ReaderLastOpenError(), 0) << "the port opened; no reader answered";
 }
 
-// Every combination of the detection flags finds a binary reader at the
-// fourth rate of the probing order; the ASCII protocol is always probed
-// with "pr", the binary one with "g" when bit 0 is set. (A scan probe whose
-// reply begins with 00h waits for a second reply, so a reader that puts a
-// status byte 00h in front of its station ID is found by "pr" only.)
-TEST(Detection, EveryFlagCombination) {
+// The station scan on a real port finds a binary reader at the fourth rate
+// of the probing order: with the scan bit alone, and with every bit (the
+// fourth rate is the last one bit 2 lets through). Every other combination
+// is the scripted detection table's.
+class DetectionFlags : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(DetectionFlags, ScanFindsABinaryReaderAtTheFourthRate) {
+  const uint8_t flags = GetParam();
   SimProcess sim({"--reader", ReaderSpec("gemel-2.3", {57600, kProtocolBinary, false}, "station=3C")});
-  for (uint8_t flags : {1, 2, 3, 5, 6, 7}) {
-    CCommClass* channel = ReaderOpenPort(sim.port().c_str(), flags, nullptr);
-    ASSERT_NE(channel, nullptr) << "flags " << int(flags);
-    EXPECT_EQ(ReaderGetBaudRate(channel), 57600) << "flags " << int(flags);
-    EXPECT_EQ(ReaderGetProtocol(channel), kProtocolBinary) << "flags " << int(flags);
-    CReaderClass* reader = ReaderIdentify(channel, 0x3C, 0);
-    EXPECT_EQ(ReaderGetFrameKind(reader), 1) << "flags " << int(flags);
-    ReaderRelease(reader);
-    ReaderClosePort(channel);
+  CCommClass* channel = ReaderOpenPort(sim.port().c_str(), flags, nullptr);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(ReaderGetBaudRate(channel), 57600);
+  EXPECT_EQ(ReaderGetProtocol(channel), kProtocolBinary);
+  CReaderClass* reader = ReaderIdentify(channel, 0x3C, 0);
+  EXPECT_EQ(ReaderGetFrameKind(reader), 1);
+  EXPECT_EQ(std::string(ReaderModelName(reader)), "CReaderGemel20");
+  ReaderRelease(reader);
+  ReaderClosePort(channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanAloneAndEveryBit, DetectionFlags,
+                         ::testing::Values(kOpenDetectWithScan,
+                                           kOpenDetectWithScan | kOpenDetectWithPortRead | kOpenFirstFourRates),
+                         [](const auto& info) { return "flags" + std::to_string(info.param); });
+
+// Every supported rate reaches the port: one reader listens at each rate,
+// and each answers with its own station once the channel is at its rate.
+TEST(Rates, EverySupportedRateIsSetOnThePort) {
+  const std::vector<int32_t> rates{9600, 19200, 38400, 57600, 115200, 230400, 460800};
+  std::vector<std::string> arguments;
+  for (size_t i = 0; i < rates.size(); ++i) {
+    arguments.insert(arguments.end(), {"--reader", ReaderSpec("polyvant-1.1", {rates[i], kProtocolAscii, false},
+                                                              "station=1" + std::to_string(i))});
   }
+  SimProcess sim(arguments);
+  const ReaderPortSettings settings{9600, kProtocolAscii};
+  CCommClass* channel = ReaderOpenPort(sim.port().c_str(), 0, &settings);
+  ASSERT_NE(channel, nullptr);
+  CReaderClass* reader = ReaderIdentify(channel, kBroadcastStation, 0);
+  for (size_t i = 0; i < rates.size(); ++i) {
+    ReaderSetBaudRate(channel, rates[i]);
+    ReaderResync(reader);
+    std::array<uint8_t, kReaderReplySize> reply{};
+    int32_t length = 0;
+    ReaderExecute(reader, "read register", "0A", 2, reply.data(), &length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data())), "1" + std::to_string(i)) << rates[i];
+  }
+  ReaderRelease(reader);
+  ReaderClosePort(channel);
 }
 
 TEST(ManualOpen, SettingsGiveRateAndProtocol) {
