@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -378,6 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"portReadFindsTheStatusByteReader", kPortRead,
                   Binary(57600, Frame({0x00, 0x00}), Frame({0x00, 0x3C})), true, true},
         ReplyCase{"portReadFirstFour", kPortRead | kOpenFirstFourRates, Binary(57600, Frame({0x01}), {}), true},
+        ReplyCase{"scanFourthRateWithFirstFour", kScan | kOpenFirstFourRates, Binary(57600, {}, Frame({0x3C})), true},
         ReplyCase{"scanFifthRateNotWithFirstFour", kScan | kOpenFirstFourRates, Binary(19200, {}, Frame({0x3C})),
                   false},
         ReplyCase{"bothBitsFirstFour", kBoth | kOpenFirstFourRates, Binary(57600, {}, Frame({0x3C})), true},
@@ -385,5 +387,42 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"badCheckByte", kPortRead, Binary(57600, Bytes({0x02, 0x00, 0x01, 0x00, 0x55, 0x03}), {}), false},
         ReplyCase{"foundThroughNoiseAtOtherRates", kScan, Noisy(Binary(230400, {}, Frame({0x3C}))), true}),
     [](const auto& info) { return std::string(info.param.name) + "_flags" + std::to_string(info.param.flags); });
+
+// A reader at any of the seven rates, in each line form, is found by the
+// port-read probe the desktop program tries first, with the framing it
+// uses.
+struct LineForm {
+  const char* name;
+  uint8_t protocol;
+  bool statusByte;
+};
+
+class EveryRate : public ::testing::TestWithParam<std::tuple<RateStep, LineForm>> {};
+
+TEST_P(EveryRate, PortReadFindsTheReaderInEachLineForm) {
+  const auto& [step, form] = GetParam();
+  const Bytes status = form.statusByte ? Bytes{0x00} : Bytes{};
+  LineReader reader{step.rate, form.protocol, Line("00"), {}};
+  if (form.protocol == kProtocolBinary) {
+    reader.portReadAnswer = Frame(Join(status, {0x00}));
+    reader.scanAnswer = Frame(Join(status, {0x3C}));
+  }
+  DetectionLine line(reader);
+  ChannelHandle channel = line.Open(kPortRead);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(ReaderGetBaudRate(channel.get()), step.rate);
+  EXPECT_EQ(ReaderGetProtocol(channel.get()), form.protocol);
+  EXPECT_EQ(channel->HasStatusByte(), form.statusByte);
+  EXPECT_EQ(line.Probes(), ProbesInOrder(kPortRead, step.rate, form.protocol));
+}
+
+INSTANTIATE_TEST_SUITE_P(SevenRatesThreeForms, EveryRate,
+                         ::testing::Combine(::testing::ValuesIn(kProbingOrder),
+                                            ::testing::Values(LineForm{"ascii", kProtocolAscii, false},
+                                                              LineForm{"binary", kProtocolBinary, false},
+                                                              LineForm{"binaryStatus", kProtocolBinary, true})),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param).rate) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
