@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 # CTest runs more of them at once than there are cores.
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 3 )))
 FUZZ_SECONDS ?= 60
-export JOBS FUZZ_SECONDS
+export JOBS TEST_JOBS FUZZ_SECONDS
 
 .PHONY: deps configure build test run bench package clean test-asan test-asan-core fuzz
 
