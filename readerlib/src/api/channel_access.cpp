@@ -5,6 +5,8 @@
 #include "open/open_channel.h"
 #include "platform/posix_serial_port.h"
 
+namespace readerlib {
+
 std::unique_ptr<SerialTransport> NewPlatformSerialPort() { return std::make_unique<PosixSerialPort>(); }
 
 ChannelHandle OpenChannelOver(std::unique_ptr<SerialTransport> transport, const std::string& devicePath,
@@ -21,3 +23,5 @@ ChannelHandle OpenPortOver(std::unique_ptr<SerialTransport> transport, const std
 }
 
 void ResetDesfireEngine() { EngineState() = DesfireEngineState{}; }
+
+}  // namespace readerlib

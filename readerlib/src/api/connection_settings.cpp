@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
+using readerlib::CCommSerial;
+using readerlib::DefaultReplyTimeout;
+using readerlib::ExchangeModeScope;
+using readerlib::kNoStatusByte;
+using readerlib::SerialChannel;
+using readerlib::SetDefaultReplyTimeout;
+
 void ReaderSetProtocol(CCommClass* channel, uint8_t protocol) {
   if (channel == nullptr) return;
   CCommSerial& serial = *SerialChannel(channel);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+namespace readerlib {
 namespace {
 
 // Sends and collects one reply in exchange mode. Nothing is awaited when
@@ -68,6 +69,13 @@ uint8_t* ReadResponse(CReaderClass* reader, uint8_t* reply, int32_t* replyLength
 }
 
 }  // namespace
+}  // namespace readerlib
+
+using readerlib::CommandCode;
+using readerlib::Exchange;
+using readerlib::Execute;
+using readerlib::kCmdNone;
+using readerlib::ReadResponse;
 
 void ReaderReset(CReaderClass* reader) {
   if (reader != nullptr) reader->Send("reset", nullptr, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+namespace readerlib {
 namespace {
 
 // Reply time-out given to channels opened later; library-wide by design.
@@ -27,6 +28,11 @@ int32_t StationScanTimeout(int32_t baudRate) {
 int32_t DefaultReplyTimeout() { return defaultReplyTimeoutMs; }
 
 void SetDefaultReplyTimeout(int32_t timeoutMs) { defaultReplyTimeoutMs = timeoutMs; }
+
+}  // namespace readerlib
+
+using readerlib::kNoStatusByte;
+using readerlib::SupportedRateOr9600;
 
 void CCommClass::SetProtocol(uint8_t protocol) {
   if (protocol != protocol_) ResetReceiveState();

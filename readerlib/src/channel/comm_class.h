@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+namespace readerlib {
+
 // The seven supported baud rates in probing order.
 constexpr std::array<ReaderBaudRate, kReaderBaudRates.size()> ProbeOrder() {
   std::array<ReaderBaudRate, kReaderBaudRates.size()> order{};
@@ -32,6 +34,10 @@ void SetDefaultReplyTimeout(int32_t timeoutMs);
 inline constexpr int kTraceCapacity = 2048;
 inline constexpr uint8_t kNoStatusByte = 255;
 
+}  // namespace readerlib
+
+// The channel handle of the function interface; the protocol layer derives
+// from it inside the library.
 class CCommClass {
  public:
   virtual ~CCommClass() = default;
@@ -100,15 +106,15 @@ class CCommClass {
   readerlib::AsciiLineReceiver asciiLine_;
 
   std::string portName_;
-  int32_t replyTimeoutMs_ = DefaultReplyTimeout();
+  int32_t replyTimeoutMs_ = readerlib::DefaultReplyTimeout();
   int32_t baudRate_ = 9600;
   uint8_t protocol_ = 0;
   bool statusByte_ = false;
-  uint8_t lastStatusByte_ = kNoStatusByte;
+  uint8_t lastStatusByte_ = readerlib::kNoStatusByte;
 
   bool timingPending_ = false;
   bool timingArmed_ = false;
-  Stopwatch stopwatch_;
+  readerlib::Stopwatch stopwatch_;
   double responseTimeMs_ = 0;
   double transmissionTimeMs_ = 0;
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <string_view>
 
+namespace readerlib {
+
 namespace {
 
 constexpr int kResyncReadSize = 50;
@@ -134,3 +136,5 @@ void CCommSerial::Resync(int32_t budgetMs) {
     elapsedMs += slice + count * byteTimeMs;
   } while (budgetMs > elapsedMs);
 }
+
+}  // namespace readerlib

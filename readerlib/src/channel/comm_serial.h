@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 
+namespace readerlib {
+
 class CCommSerial final : public CCommClass {
  public:
   explicit CCommSerial(std::unique_ptr<SerialTransport> transport);
@@ -85,7 +87,7 @@ class CCommSerial final : public CCommClass {
   bool ReceiveDeadlinePassed() const;
 
   std::unique_ptr<SerialTransport> transport_;
-  readerlib::ReadAheadBuffer readAhead_;
+  ReadAheadBuffer readAhead_;
   std::optional<int32_t> appliedReadTimeout_;
   ReadTimeouts readTimeouts_;
   uint8_t receiveMode_ = 0;
@@ -93,3 +95,5 @@ class CCommSerial final : public CCommClass {
   bool traceChunkFull_ = false;
   std::chrono::steady_clock::time_point receiveDeadline_;
 };
+
+}  // namespace readerlib

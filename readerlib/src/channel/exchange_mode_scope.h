@@ -4,6 +4,8 @@
 
 #include "channel/comm_serial.h"
 
+namespace readerlib {
+
 class ExchangeModeScope {
  public:
   explicit ExchangeModeScope(CCommSerial& channel) : channel_(channel), saved_(channel.ReceiveMode()) {
@@ -22,3 +24,5 @@ class ExchangeModeScope {
 
 // Channel handles handed out by the library are always serial channels.
 inline CCommSerial* SerialChannel(CCommClass* channel) { return static_cast<CCommSerial*>(channel); }
+
+}  // namespace readerlib

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-using readerlib::FeedOutcome;
-using readerlib::FrameState;
-using readerlib::kMaxReplyLineLength;
+namespace readerlib {
 
 namespace {
 
@@ -145,7 +143,7 @@ void CCommSerial::DeliverFrame(uint8_t* reply, int32_t* length) {
 // a frame whose start was lost or that was dropped) are skipped until a
 // start byte or the deadline.
 void CCommSerial::ReceiveBinaryExchange(uint8_t* reply, int32_t* length) {
-  readerlib::BinaryFrameReceiver& frame = BinaryFrame();
+  BinaryFrameReceiver& frame = BinaryFrame();
   StartReceiveDeadline();
   frame.Reset();
   std::array<uint8_t, kFrameMaxPayload> bytes{};
@@ -173,7 +171,7 @@ void CCommSerial::ReceiveBinaryExchange(uint8_t* reply, int32_t* length) {
 // frame leaves the rest to be looked at from the start state.
 bool CCommSerial::FeedCompletesFrame(std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
-    const readerlib::FeedResult result = BinaryFrame().Feed(bytes);
+    const FeedResult result = BinaryFrame().Feed(bytes);
     if (result.outcome == FeedOutcome::kComplete) return true;
     bytes = bytes.subspan(result.consumed);
   }
@@ -184,7 +182,7 @@ bool CCommSerial::FeedCompletesFrame(std::span<const uint8_t> bytes) {
 // waiting, keeping a partial frame for the next poll. Stray bytes are
 // skipped, at most a budget of them per poll.
 void CCommSerial::ReceiveBinaryBackground(uint8_t* reply, int32_t* length) {
-  readerlib::BinaryFrameReceiver& frame = BinaryFrame();
+  BinaryFrameReceiver& frame = BinaryFrame();
   SetReadTimeout(0);
   std::array<uint8_t, kFrameMaxPayload> bytes{};
   for (int budget = kBackgroundByteBudget; budget > 0;) {
@@ -201,3 +199,5 @@ void CCommSerial::ReceiveBinaryBackground(uint8_t* reply, int32_t* length) {
     }
   }
 }
+
+}  // namespace readerlib

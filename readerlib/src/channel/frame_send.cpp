@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace readerlib {
+
 int CCommSerial::SendFrame(uint8_t station, const uint8_t* command, int commandLength, const uint8_t* data,
                            int dataLength) {
   if (commandLength <= 0 && dataLength <= 0) return -1;
@@ -23,3 +25,5 @@ int CCommSerial::SendFrame(uint8_t station, const uint8_t* command, int commandL
   TraceWritten(frame);
   return Write(frame.data(), static_cast<int>(frame.size()));
 }
+
+}  // namespace readerlib

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+namespace readerlib {
+
 class Stopwatch {
  public:
   void Start() { start_ = std::chrono::steady_clock::now(); }
@@ -15,3 +17,5 @@ class Stopwatch {
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+}  // namespace readerlib

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace readerlib {
+
 namespace {
 
 // The trace text holds at most 2047 characters: a marker may take it up to
@@ -50,3 +52,5 @@ void CCommSerial::TraceRead(std::span<const uint8_t> bytes) {
   traceChunkOpen_ = true;
   traceChunkFull_ = !AppendTrace(marker, bytes, false);
 }
+
+}  // namespace readerlib

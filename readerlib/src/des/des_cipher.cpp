@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace readerlib {
+
 namespace {
 
 // Nettle's schedules accept any key but report weak ones; parity is fixed
@@ -55,3 +57,5 @@ void DesCipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
     des_decrypt(&single_, kDesBlockSize, out, in);
   }
 }
+
+}  // namespace readerlib

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace readerlib {
+
 inline constexpr size_t kDesBlockSize = 8;
 inline constexpr size_t kDesSingleKeySize = 8;
 inline constexpr size_t kDesTripleKeySize = 16;
@@ -34,3 +36,5 @@ class DesCipher {
   des_ctx single_{};
   des3_ctx triple_schedule_{};
 };
+
+}  // namespace readerlib

@@ -5,6 +5,7 @@
 #include "des/des_cipher.h"
 #include "readerlib/reader.h"
 
+namespace readerlib {
 namespace {
 
 bool ArgumentsUsable(const uint8_t* key, const uint8_t* data, int32_t length, const uint8_t* output) {
@@ -63,6 +64,32 @@ void DecryptBlocks(uint8_t flags, const DesCipher& cipher, const uint8_t* data, 
 
 }  // namespace
 
+uint8_t* DesChainMac(uint8_t flags, const uint8_t* key, const uint8_t* data, int32_t length, uint8_t* output) {
+  if (!ArgumentsUsable(key, data, length, output)) return output;
+  const DesCipher cipher(Triple(flags), key);
+  const bool decipher = (flags & kDesDecrypt) != 0;
+  DesBlock value = InitialVector(flags, output);
+  for (size_t i = 0; i < CompleteBlocks(length); ++i) {
+    XorInto(value, data + i * kDesBlockSize);
+    if (decipher) {
+      cipher.DecryptBlock(value.data(), value.data());
+    } else {
+      cipher.EncryptBlock(value.data(), value.data());
+    }
+    std::copy(value.begin(), value.end(), output);
+  }
+  return output;
+}
+
+}  // namespace readerlib
+
+using readerlib::ArgumentsUsable;
+using readerlib::CompleteBlocks;
+using readerlib::DecryptBlocks;
+using readerlib::DesCipher;
+using readerlib::EncryptBlocks;
+using readerlib::Triple;
+
 uint8_t* ReaderDesEncrypt(uint8_t flags, const uint8_t* key, const uint8_t* data, int32_t length, uint8_t* output) {
   if ((flags & kDesDecrypt) != 0) {
     return ReaderDesDecrypt(static_cast<uint8_t>(flags & ~kDesDecrypt), key, data, length, output);
@@ -79,22 +106,5 @@ uint8_t* ReaderDesDecrypt(uint8_t flags, const uint8_t* key, const uint8_t* data
   if (!ArgumentsUsable(key, data, length, output)) return output;
   const DesCipher cipher(Triple(flags), key);
   DecryptBlocks(flags, cipher, data, CompleteBlocks(length), output);
-  return output;
-}
-
-uint8_t* DesChainMac(uint8_t flags, const uint8_t* key, const uint8_t* data, int32_t length, uint8_t* output) {
-  if (!ArgumentsUsable(key, data, length, output)) return output;
-  const DesCipher cipher(Triple(flags), key);
-  const bool decipher = (flags & kDesDecrypt) != 0;
-  DesBlock value = InitialVector(flags, output);
-  for (size_t i = 0; i < CompleteBlocks(length); ++i) {
-    XorInto(value, data + i * kDesBlockSize);
-    if (decipher) {
-      cipher.DecryptBlock(value.data(), value.data());
-    } else {
-      cipher.EncryptBlock(value.data(), value.data());
-    }
-    std::copy(value.begin(), value.end(), output);
-  }
   return output;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace readerlib {
+
 // Chains the complete 8-byte blocks of `data` into one 8-byte value:
 // v = IV, then v = C(v XOR block) for every block, where C is the encryption
 // function, or the decryption function with kDesDecrypt. The IV follows the
@@ -14,3 +16,5 @@
 // reader sends to the card. Data and output may be the same buffer.
 // Returns `output`.
 uint8_t* DesChainMac(uint8_t flags, const uint8_t* key, const uint8_t* data, int32_t length, uint8_t* output);
+
+}  // namespace readerlib

@@ -1,5 +1,7 @@
 #include "desfire/access_rights.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kFreeAccess = 0x0E;
@@ -38,3 +40,5 @@ Protection ValueProtection(const FileSettings& file) {
 }
 
 bool ChangeSettingsEnciphered(const FileSettings& file) { return Low(file.access1) < kFreeAccess; }
+
+}  // namespace readerlib

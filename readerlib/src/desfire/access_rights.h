@@ -5,6 +5,8 @@
 
 #include "desfire/engine_state.h"
 
+namespace readerlib {
+
 enum class Protection { kPlain, kMac, kEnciphered };
 
 // Read Data, Read Records, Get Value: the high nibbles of A1 and A2.
@@ -15,3 +17,5 @@ Protection WriteProtection(const FileSettings& file, bool authenticated);
 Protection ValueProtection(const FileSettings& file);
 // Change File Settings is enciphered while the low nibble of A1 is a key number.
 bool ChangeSettingsEnciphered(const FileSettings& file);
+
+}  // namespace readerlib

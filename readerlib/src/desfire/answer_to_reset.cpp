@@ -1,5 +1,7 @@
 #include "readerlib/internal/answer_to_reset.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kDirectConvention = 0x3B;
@@ -37,3 +39,5 @@ AnswerToReset ParseAnswerToReset(std::span<const uint8_t> bytes) {
   atr.valid = true;
   return atr;
 }
+
+}  // namespace readerlib

@@ -4,6 +4,8 @@
 
 #include "readerlib/internal/random_bytes.h"
 
+namespace readerlib {
+
 std::optional<CipherBlock> DrawRandomBlock() {
   CipherBlock block;
   if (!FillRandom(block)) return std::nullopt;
@@ -38,3 +40,5 @@ SessionKey ToKey(std::span<const uint8_t> bytes) {
   std::copy_n(bytes.begin(), std::min(bytes.size(), key.size()), key.begin());
   return key;
 }
+
+}  // namespace readerlib

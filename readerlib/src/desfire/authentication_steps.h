@@ -7,6 +7,8 @@
 #include "desfire/desfire_cipher.h"
 #include "desfire/engine_state.h"
 
+namespace readerlib {
+
 // Eight random bytes; empty when the generator failed.
 std::optional<CipherBlock> DrawRandomBlock();
 
@@ -20,3 +22,5 @@ bool HalvesEqual(const SessionKey& key);
 
 CipherBlock ToBlock(std::span<const uint8_t> bytes);  // the first 8 bytes
 SessionKey ToKey(std::span<const uint8_t> bytes);     // the first 16 bytes
+
+}  // namespace readerlib

@@ -1,5 +1,7 @@
 #include "desfire/byte_fields.h"
 
+namespace readerlib {
+
 uint32_t ThreeByteValue(std::span<const uint8_t> bytes) {
   return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
 }
@@ -15,3 +17,5 @@ ByteString Concatenate(std::span<const uint8_t> first, std::span<const uint8_t> 
   joined.insert(joined.end(), second.begin(), second.end());
   return joined;
 }
+
+}  // namespace readerlib

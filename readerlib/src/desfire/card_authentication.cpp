@@ -4,6 +4,8 @@
 #include "desfire/byte_fields.h"
 #include "desfire/sam_commands.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kInsAuthenticatePicc = 0x0A;
@@ -101,3 +103,5 @@ Outcome RunAuthenticate(CommandContext& context, const CommandEntry& entry, std:
   return context.SamAuthenticates() ? AuthenticateWithSam(context, entry, input)
                                     : AuthenticateLocally(context, entry, input);
 }
+
+}  // namespace readerlib

@@ -9,6 +9,8 @@
 #include "desfire/sam_commands.h"
 #include "desfire/sam_protector.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr size_t kMaxCardData = 230;
@@ -218,3 +220,5 @@ Outcome RunInitBlockNumber(CommandContext& context, const CommandEntry&, std::sp
   context.state.blockNumber = 0;
   return Outcome::Reply(kSuccess);
 }
+
+}  // namespace readerlib

@@ -4,6 +4,8 @@
 
 #include "desfire/command_context.h"
 
+namespace readerlib {
+
 // The command byte followed by the input.
 Outcome RunCardCommand(CommandContext& context, const CommandEntry& entry, std::span<const uint8_t> input);
 // As RunCardCommand, collecting continuation frames.
@@ -21,3 +23,5 @@ Outcome RunChangeFileSettings(CommandContext& context, const CommandEntry& entry
 Outcome RunChangeKey(CommandContext& context, const CommandEntry& entry, std::span<const uint8_t> input);
 Outcome RunSetFileSettings(CommandContext& context, const CommandEntry& entry, std::span<const uint8_t> input);
 Outcome RunInitBlockNumber(CommandContext& context, const CommandEntry& entry, std::span<const uint8_t> input);
+
+}  // namespace readerlib

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kOptionByte = 0x0F;
@@ -72,3 +74,5 @@ Result<CardReply> CardLink::SendChained(std::span<const uint8_t> header, std::sp
   }
   return reply;
 }
+
+}  // namespace readerlib

@@ -9,6 +9,8 @@
 #include "desfire/outcome.h"
 #include "desfire/reader_link.h"
 
+namespace readerlib {
+
 inline constexpr uint8_t kCardStatusOk = 0x00;
 inline constexpr uint8_t kCardStatusMoreFrames = 0xAF;  // also the continuation command
 
@@ -42,3 +44,5 @@ class CardLink {
   ReaderLink& link_;
   uint8_t& blockNumber_;
 };
+
+}  // namespace readerlib

@@ -12,6 +12,8 @@
 
 class CReaderClass;
 
+namespace readerlib {
+
 class CommandContext {
  public:
   CommandContext(CReaderClass& reader, DesfireEngineState& state)
@@ -67,3 +69,5 @@ struct CommandEntry {
   uint16_t samSuccess = kSamSuccess;  // the status word that completes the SAM command
   InputLengths samInput{};            // input of the SAM form (SAM modes 1 and 2), if the command has one
 };
+
+}  // namespace readerlib

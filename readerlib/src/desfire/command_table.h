@@ -13,6 +13,8 @@
 #include "desfire/sam_host_authentication.h"
 #include "desfire/sam_protector.h"
 
+namespace readerlib {
+
 inline constexpr uint8_t kDataAndLe = kApduData | kApduLe;
 inline constexpr uint8_t kP1AndLe = kApduP1FromInput | kApduLe;
 
@@ -83,3 +85,5 @@ constexpr const CommandEntry* FindCommand(uint8_t number) {
   }
   return nullptr;
 }
+
+}  // namespace readerlib

@@ -8,6 +8,8 @@
 #include "reader/hex_text.h"
 #include "readerlib/reader.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr size_t kMaxBinaryCount = 255;
@@ -50,3 +52,5 @@ bool WriteCounted(bool ascii, char marker, std::span<const uint8_t> bytes, uint8
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return true;
 }
+
+}  // namespace readerlib

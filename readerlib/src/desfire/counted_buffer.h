@@ -8,6 +8,8 @@
 
 #include "desfire/outcome.h"
 
+namespace readerlib {
+
 // The bytes of a counted buffer. Empty optional when ASCII text is not an even
 // run of hexadecimal digits ended within a reply buffer's size.
 std::optional<ByteString> ReadCounted(bool ascii, const uint8_t* buffer);
@@ -21,3 +23,5 @@ std::optional<ByteString> DecodeHexText(std::span<const uint8_t> text);
 // character and the bytes follow as upper-case hexadecimal text. False
 // (buffer untouched) when they do not fit.
 bool WriteCounted(bool ascii, char marker, std::span<const uint8_t> bytes, uint8_t* buffer);
+
+}  // namespace readerlib

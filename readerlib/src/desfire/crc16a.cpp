@@ -1,5 +1,7 @@
 #include "readerlib/internal/crc16a.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint16_t kInitialValue = 0x6363;
@@ -23,3 +25,5 @@ void AppendCrc16A(std::vector<uint8_t>& to, std::span<const uint8_t> data) {
   to.push_back(static_cast<uint8_t>(crc & 0xFF));
   to.push_back(static_cast<uint8_t>(crc >> 8));
 }
+
+}  // namespace readerlib

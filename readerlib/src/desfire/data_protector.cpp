@@ -2,6 +2,8 @@
 
 #include "desfire/desfire_cipher.h"
 
+namespace readerlib {
+
 Result<ByteString> ProtectForSending(DataProtector& protector, Protection protection, std::span<const uint8_t> data) {
   if (protection == Protection::kEnciphered) return protector.Encipher(data);
   ByteString sent(data.begin(), data.end());
@@ -22,3 +24,5 @@ Result<ByteString> UnprotectReceived(DataProtector& protector, Protection protec
   if (auto failure = protector.VerifyMac(data, received.last(kMacSize))) return *failure;
   return ByteString(data.begin(), data.end());
 }
+
+}  // namespace readerlib

@@ -9,6 +9,8 @@
 #include "desfire/access_rights.h"
 #include "desfire/outcome.h"
 
+namespace readerlib {
+
 class DataProtector {
  public:
   virtual ~DataProtector() = default;
@@ -29,3 +31,5 @@ Result<ByteString> ProtectForSending(DataProtector& protector, Protection protec
 // Data as the card sent them, with the MAC checked and removed, or deciphered.
 Result<ByteString> UnprotectReceived(DataProtector& protector, Protection protection, std::span<const uint8_t> received,
                                      size_t plainLength);
+
+}  // namespace readerlib

@@ -5,6 +5,8 @@
 #include "des/des_service.h"
 #include "readerlib/reader.h"
 
+namespace readerlib {
+
 DesfireCipher::DesfireCipher(const SessionKey& key, bool singleDes) : key_(key), flags_(singleDes ? 0 : kDesTriple) {}
 
 void PadToBlocks(ByteString& data) {
@@ -51,3 +53,5 @@ Mac DesfireCipher::ComputeMac(std::span<const uint8_t> data) const {
   std::copy_n(value.begin(), kMacSize, mac.begin());
   return mac;
 }
+
+}  // namespace readerlib

@@ -9,6 +9,8 @@
 #include "desfire/engine_state.h"
 #include "desfire/outcome.h"
 
+namespace readerlib {
+
 inline constexpr size_t kCipherBlockSize = 8;
 inline constexpr size_t kMacSize = 4;
 
@@ -44,3 +46,5 @@ class DesfireCipher {
 
 // Zero padding to whole cipher blocks.
 void PadToBlocks(ByteString& data);
+
+}  // namespace readerlib

@@ -7,6 +7,7 @@
 #include "reader/reader_class.h"
 #include "readerlib/reader.h"
 
+namespace readerlib {
 namespace {
 
 // The engine's many frames would flood the trace; the caller sees the
@@ -54,6 +55,15 @@ Outcome Run(CReaderClass& reader, uint8_t number, const ByteString& input) {
 }
 
 }  // namespace
+}  // namespace readerlib
+
+using readerlib::kMarkerInvalid;
+using readerlib::kMarkerOutOfRange;
+using readerlib::Outcome;
+using readerlib::ReadCounted;
+using readerlib::Run;
+using readerlib::TraceSuspension;
+using readerlib::WriteCounted;
 
 uint8_t* ReaderDesfireCommand(CReaderClass* reader, uint8_t command, const uint8_t* input, uint8_t* output) {
   if (output == nullptr) return output;

@@ -1,6 +1,10 @@
 #include "desfire/engine_state.h"
 
+namespace readerlib {
+
 DesfireEngineState& EngineState() {
   static DesfireEngineState state;
   return state;
 }
+
+}  // namespace readerlib

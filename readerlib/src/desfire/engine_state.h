@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace readerlib {
+
 inline constexpr int kSamLogicalChannels = 4;
 inline constexpr uint8_t kInitialSpeedByte = 0x86;
 inline constexpr size_t kSessionKeySize = 16;
@@ -59,3 +61,5 @@ struct DesfireEngineState {
 
 // The one engine state of the library.
 DesfireEngineState& EngineState();
+
+}  // namespace readerlib

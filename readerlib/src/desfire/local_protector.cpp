@@ -4,6 +4,8 @@
 
 #include "readerlib/internal/crc16a.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr size_t kCrcSize = 2;
@@ -62,3 +64,5 @@ Result<ByteString> LocalProtector::Decipher(std::span<const uint8_t> cipher, siz
   if (!length || !CrcFollows(plain, *length)) return Outcome::Marker(kMarkerCheckFailed);
   return ByteString(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(*length));
 }
+
+}  // namespace readerlib

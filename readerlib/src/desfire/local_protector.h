@@ -5,6 +5,8 @@
 #include "desfire/data_protector.h"
 #include "desfire/desfire_cipher.h"
 
+namespace readerlib {
+
 class LocalProtector final : public DataProtector {
  public:
   explicit LocalProtector(const DesfireCipher& cipher) : cipher_(cipher) {}
@@ -17,3 +19,5 @@ class LocalProtector final : public DataProtector {
  private:
   DesfireCipher cipher_;
 };
+
+}  // namespace readerlib

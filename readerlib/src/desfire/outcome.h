@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace readerlib {
+
 using ByteString = std::vector<uint8_t>;
 
 inline constexpr char kMarkerInvalid = '?';      // wrong input, unassigned command number
@@ -50,3 +52,5 @@ class Result {
 
 // A step without a value: nothing on success, else the outcome that ends the command.
 using Failure = std::optional<Outcome>;
+
+}  // namespace readerlib

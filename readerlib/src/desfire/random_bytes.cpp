@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace readerlib {
+
 bool FillRandom(std::span<uint8_t> bytes) {
   size_t filled = 0;
   while (filled < bytes.size()) {
@@ -14,3 +16,5 @@ bool FillRandom(std::span<uint8_t> bytes) {
   }
   return true;
 }
+
+}  // namespace readerlib

@@ -7,6 +7,8 @@
 #include "reader/reader_class.h"
 #include "readerlib/reader.h"
 
+namespace readerlib {
+
 ReaderLink::ReaderLink(CReaderClass& reader) : reader_(reader), ascii_(reader.Ascii()) {}
 
 // ReaderExecute rather than the counted ReaderExchange, so that a reply
@@ -29,3 +31,5 @@ std::optional<LinkReply> ReaderLink::Exchange(const char* command, std::span<con
   if (received.raw.empty()) return std::nullopt;
   return received;
 }
+
+}  // namespace readerlib

@@ -10,6 +10,8 @@
 
 class CReaderClass;
 
+namespace readerlib {
+
 inline constexpr char kCardCommand[] = "t";
 inline constexpr char kSamCommand[] = "e";
 
@@ -36,3 +38,5 @@ class ReaderLink {
   CReaderClass& reader_;
   bool ascii_;
 };
+
+}  // namespace readerlib

@@ -6,6 +6,8 @@
 #include "readerlib/internal/answer_to_reset.h"
 #include "reader/reader_class.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kHighestMode = 3;
@@ -115,3 +117,5 @@ Outcome RunSamActivation(CommandContext& context, const CommandEntry&, std::span
   if (input[0] == 0) return SwitchOff(context);
   return Activate(context, static_cast<SamMode>(input[0]));
 }
+
+}  // namespace readerlib

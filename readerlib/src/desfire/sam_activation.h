@@ -5,4 +5,8 @@
 
 #include "desfire/command_context.h"
 
+namespace readerlib {
+
 Outcome RunSamActivation(CommandContext& context, const CommandEntry& entry, std::span<const uint8_t> input);
+
+}  // namespace readerlib

@@ -4,6 +4,8 @@
 #include "readerlib/internal/crc16a.h"
 #include "desfire/desfire_cipher.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kInsChangeKeyPicc = 0xC4;
@@ -108,3 +110,5 @@ Outcome RunSetTransmissionFactor(CommandContext& context, const CommandEntry&, s
   context.state.transmissionFactor = input[0];
   return Outcome::Reply({input[0]});
 }
+
+}  // namespace readerlib

@@ -4,6 +4,8 @@
 
 #include "desfire/command_context.h"
 
+namespace readerlib {
+
 // An APDU shaped by the table row (instruction, kApdu... bits) from the input.
 Outcome RunSamApdu(CommandContext& context, const CommandEntry& entry, std::span<const uint8_t> input);
 Outcome RunSamAuthenticatePicc1(CommandContext& context, const CommandEntry& entry, std::span<const uint8_t> input);
@@ -23,3 +25,5 @@ Result<Apdu> ChangeKeyPiccApdu(std::span<const uint8_t> input);
 ByteString DiversificationInput(std::span<const uint8_t> uid);
 
 inline constexpr size_t kUidSize = 7;
+
+}  // namespace readerlib

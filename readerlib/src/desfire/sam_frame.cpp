@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+namespace readerlib {
+
 ByteString SamFrame(const SamFrameHeader& header, std::span<const uint8_t> block) {
   ByteString frame{static_cast<uint8_t>(block.size()), header.control, header.parameter, header.speed};
   frame.insert(frame.end(), block.begin(), block.end());
@@ -28,3 +30,5 @@ Result<ByteString> UnwrapT1Block(std::span<const uint8_t> block) {
   if (block[2] != informationLength) return Outcome::Marker(kMarkerSamFailed);
   return ByteString(block.begin() + kT1HeaderSize, block.end() - 1);
 }
+
+}  // namespace readerlib

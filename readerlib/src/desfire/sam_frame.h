@@ -8,6 +8,8 @@
 
 #include "desfire/outcome.h"
 
+namespace readerlib {
+
 struct SamFrameHeader {
   uint8_t control;
   uint8_t parameter;
@@ -41,3 +43,5 @@ ByteString T1Block(uint8_t pcb, std::span<const uint8_t> information);
 // "F" for a block that is too short or whose LEN disagrees with its size,
 // "C" for a wrong LRC.
 Result<ByteString> UnwrapT1Block(std::span<const uint8_t> block);
+
+}  // namespace readerlib

@@ -4,6 +4,8 @@
 #include "desfire/byte_fields.h"
 #include "desfire/sam_commands.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr size_t kKeyOffset = 3;
@@ -43,3 +45,5 @@ Outcome RunSamAuthenticateHost(CommandContext& context, const CommandEntry& entr
   host = Session{true, HalvesEqual(key), ComposeSessionKey(*rndA, rndB), input[1]};
   return Outcome::Reply({0x90, 0x00});
 }
+
+}  // namespace readerlib

@@ -1,5 +1,7 @@
 #include "desfire/sam_link.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kClassByte = 0x80;
@@ -62,3 +64,5 @@ Result<ByteString> SamLink::TransmitExpecting(const Apdu& apdu, uint16_t expecte
   if (response->statusWord != expected) return SamOutcome(*response, expected);
   return std::move(response->data);
 }
+
+}  // namespace readerlib

@@ -11,6 +11,8 @@
 #include "desfire/reader_link.h"
 #include "desfire/sam_frame.h"
 
+namespace readerlib {
+
 inline constexpr uint16_t kSamSuccess = 0x9000;
 inline constexpr uint16_t kSamMoreSteps = 0x90AF;  // first steps of the SAM authentications
 
@@ -50,3 +52,5 @@ class SamLink {
   ReaderLink& link_;
   DesfireEngineState& state_;
 };
+
+}  // namespace readerlib

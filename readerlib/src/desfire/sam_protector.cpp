@@ -2,6 +2,8 @@
 
 #include "desfire/desfire_cipher.h"
 
+namespace readerlib {
+
 // The SAM appends CRC and padding itself and checks them when deciphering,
 // which is why Decipher Data is told the expected length.
 Result<ByteString> SamProtector::Encipher(std::span<const uint8_t> plain) {
@@ -30,3 +32,5 @@ Result<ByteString> SamProtector::Decipher(std::span<const uint8_t> cipher, size_
   message.insert(message.end(), cipher.begin(), cipher.end());
   return sam_.TransmitExpecting({kSamInsDecipherData, 0x00, 0x00, std::move(message), true});
 }
+
+}  // namespace readerlib

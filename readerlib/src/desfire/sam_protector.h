@@ -5,6 +5,8 @@
 #include "desfire/data_protector.h"
 #include "desfire/sam_link.h"
 
+namespace readerlib {
+
 class SamProtector final : public DataProtector {
  public:
   explicit SamProtector(SamLink& sam) : sam_(sam) {}
@@ -23,3 +25,5 @@ inline constexpr uint8_t kSamInsVerifyMac = 0x5C;
 inline constexpr uint8_t kSamInsGenerateMac = 0x7C;
 inline constexpr uint8_t kSamInsDecipherData = 0xDD;
 inline constexpr uint8_t kSamInsEncipherData = 0xED;
+
+}  // namespace readerlib

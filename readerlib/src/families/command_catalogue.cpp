@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace readerlib {
+
 namespace {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -24,3 +26,5 @@ std::string_view CatalogueName(int number) {
   if (number < 1 || number > kCatalogueSize) return {};
   return kCatalogue[static_cast<size_t>(number)];
 }
+
+}  // namespace readerlib

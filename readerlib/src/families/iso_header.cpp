@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace readerlib {
+
 namespace {
 
 constexpr uint8_t kOption = 0x0F;
@@ -135,3 +137,5 @@ void ApplyIsoHeader(int number, IsoDialect dialect, bool ascii, std::vector<uint
       return;
   }
 }
+
+}  // namespace readerlib

@@ -4,7 +4,11 @@
 #include "reader/reader_class.h"
 #include "readerlib/internal/families/bootloader.h"
 
+namespace readerlib {
+
 class CReaderBootloader01 final : public CReaderClass {
  public:
   explicit CReaderBootloader01(CCommSerial* channel) : CReaderClass(channel, kBootloaderProfile) {}
 };
+
+}  // namespace readerlib

@@ -4,7 +4,11 @@
 #include "reader/reader_class.h"
 #include "readerlib/internal/families/gemel.h"
 
+namespace readerlib {
+
 class CReaderGemel20 final : public CReaderClass {
  public:
   explicit CReaderGemel20(CCommSerial* channel) : CReaderClass(channel, kGemelProfile) {}
 };
+
+}  // namespace readerlib

@@ -4,7 +4,11 @@
 #include "reader/reader_class.h"
 #include "readerlib/internal/families/kelvo.h"
 
+namespace readerlib {
+
 class CReaderKelvo10 final : public CReaderClass {
  public:
   explicit CReaderKelvo10(CCommSerial* channel) : CReaderClass(channel, kKelvoProfile) {}
 };
+
+}  // namespace readerlib

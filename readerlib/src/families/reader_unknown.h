@@ -4,7 +4,11 @@
 #include "reader/reader_class.h"
 #include "readerlib/internal/families/unknown.h"
 
+namespace readerlib {
+
 class CReaderUnknown final : public CReaderClass {
  public:
   explicit CReaderUnknown(CCommSerial* channel) : CReaderClass(channel, kUnknownProfile) {}
 };
+
+}  // namespace readerlib

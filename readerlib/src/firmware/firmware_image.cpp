@@ -6,6 +6,8 @@
 
 #include "des/des_cipher.h"
 
+namespace readerlib {
+
 namespace {
 
 constexpr size_t kHalfKeySize = kFirmwareKeySize / 2;
@@ -126,3 +128,5 @@ std::vector<uint8_t> BuildFirmwareImage(std::span<const uint8_t> plain, const Fi
   explicit_bzero(key.data(), key.size());
   return image;
 }
+
+}  // namespace readerlib

@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+namespace readerlib {
 namespace {
 
 constexpr int32_t kFrameAnswerWaitMs = 1000;
@@ -94,6 +95,17 @@ uint8_t SendFrame(CReaderClass* reader, const FirmwareFrame& frame) {
 }
 
 }  // namespace
+}  // namespace readerlib
+
+using readerlib::BootloaderAnswersVersion;
+using readerlib::FirmwareFrame;
+using readerlib::FirmwareImage;
+using readerlib::FirmwareKey;
+using readerlib::FirmwareKeyFromPassword;
+using readerlib::kMarkerProgramOnly;
+using readerlib::kMarkerWithEeprom;
+using readerlib::SendFrame;
+using readerlib::update;
 
 int32_t ReaderFirmwareBegin(CReaderClass* reader, const uint8_t* image, int32_t size, const uint8_t* key,
                             uint8_t flags) {

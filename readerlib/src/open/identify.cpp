@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+namespace readerlib {
 namespace {
 
 constexpr int32_t kVersionWaitMs = 100;
@@ -95,6 +96,29 @@ char* CopyText(const std::string& text, char* out) {
 
 }  // namespace
 
+ReaderModelHandle NewReaderModel(CCommClass* channel, const FamilyProfile& family, const std::string& versionText) {
+  ReaderModelHandle reader(ModelOf(family).make(SerialChannel(channel)).release());
+  reader->versionText = versionText;
+  return reader;
+}
+
+}  // namespace readerlib
+
+using readerlib::AskVersion;
+using readerlib::CCommSerial;
+using readerlib::CopyText;
+using readerlib::ExchangeModeScope;
+using readerlib::FamilyModel;
+using readerlib::FamilyOf;
+using readerlib::HexPairToByte;
+using readerlib::kHintsThatAskForVersion;
+using readerlib::kUnknownFamily;
+using readerlib::kUnknownVersion;
+using readerlib::kVersionTextMax;
+using readerlib::SendWithoutData;
+using readerlib::SerialChannel;
+using readerlib::StationScanTimeout;
+
 uint8_t* ReaderScanStations(CCommClass* handle, uint8_t* list) {
   if (handle == nullptr || list == nullptr) return list;
   CCommSerial& channel = *SerialChannel(handle);
@@ -146,12 +170,6 @@ CReaderClass* ReaderIdentify(CCommClass* handle, uint8_t station, uint16_t model
 }
 
 void ReaderRelease(CReaderClass* reader) { delete reader; }
-
-ReaderModelHandle NewReaderModel(CCommClass* channel, const FamilyProfile& family, const std::string& versionText) {
-  ReaderModelHandle reader(ModelOf(family).make(SerialChannel(channel)).release());
-  reader->versionText = versionText;
-  return reader;
-}
 
 const char* ReaderModelName(CReaderClass* reader) { return reader != nullptr ? reader->profile.modelName : ""; }
 

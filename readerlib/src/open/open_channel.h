@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+namespace readerlib {
+
 // The open channel, or null with ReaderLastOpenError set.
 CCommSerial* OpenChannel(std::unique_ptr<SerialTransport> transport, const std::string& name, uint8_t flags,
                          const ReaderPortSettings* settings);
+
+}  // namespace readerlib

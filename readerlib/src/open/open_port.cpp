@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+namespace readerlib {
 namespace {
 
 constexpr size_t kMaxPortNameLength = 127;
@@ -108,13 +109,6 @@ bool DetectRateAndProtocol(CCommSerial& channel, uint8_t flags) {
 
 }  // namespace
 
-int ReaderLastOpenError() { return lastOpenError; }
-
-void ReaderSetProbeObserver(ReaderProbeObserver observer, void* context) {
-  probeObserver = observer;
-  probeObserverContext = context;
-}
-
 CCommSerial* OpenChannel(std::unique_ptr<SerialTransport> transport, const std::string& name, uint8_t flags,
                          const ReaderPortSettings* settings) {
   const SerialTransport& port = *transport;
@@ -145,10 +139,25 @@ CCommSerial* OpenChannel(std::unique_ptr<SerialTransport> transport, const std::
   return nullptr;
 }
 
+}  // namespace readerlib
+
+using readerlib::ListSerialPorts;
+using readerlib::NormalisedPortName;
+using readerlib::OpenChannel;
+using readerlib::PosixSerialPort;
+using readerlib::SerialChannel;
+
+int ReaderLastOpenError() { return readerlib::lastOpenError; }
+
+void ReaderSetProbeObserver(ReaderProbeObserver observer, void* context) {
+  readerlib::probeObserver = observer;
+  readerlib::probeObserverContext = context;
+}
+
 CCommClass* ReaderOpenPort(const char* portName, uint8_t flags, const ReaderPortSettings* settings) {
   const std::string name = NormalisedPortName(portName);
   if (name.empty()) {
-    lastOpenError = EINVAL;
+    readerlib::lastOpenError = EINVAL;
     return nullptr;
   }
   return OpenChannel(std::make_unique<PosixSerialPort>(), name, flags, settings);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+namespace readerlib {
 namespace {
 
 constexpr std::string_view kDevicePrefix = "/dev/";
@@ -115,6 +116,15 @@ std::optional<std::vector<std::string>> ListSerialPorts() {
   }
   return ports;
 }
+
+}  // namespace readerlib
+
+using readerlib::kDevicePrefix;
+using readerlib::ListSerialPorts;
+using readerlib::LookUpPortMap;
+using readerlib::PortAliasNumber;
+using readerlib::PortMapPath;
+using readerlib::ReadSmallFile;
 
 bool ReaderIsSerialPortName(std::string_view name) {
   return PortAliasNumber(name).has_value() ||

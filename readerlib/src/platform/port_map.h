@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace readerlib {
+
 // The alias number of "comN" (any letter case), if the name is an alias.
 std::optional<int> PortAliasNumber(std::string_view name);
 
@@ -22,3 +24,5 @@ std::optional<std::string> LookUpPortMap(std::string_view mapText, int aliasNumb
 // separated) first, then the serial devices the kernel lists in sysfs.
 // Empty optional when the system's port list is not available.
 std::optional<std::vector<std::string>> ListSerialPorts();
+
+}  // namespace readerlib

@@ -12,6 +12,8 @@
 #include <array>
 #include <optional>
 
+namespace readerlib {
+
 namespace {
 
 struct RateCode {
@@ -228,3 +230,5 @@ int PosixSerialPort::Read(uint8_t* buffer, int maxCount, const ReadTimeouts& tim
 void PosixSerialPort::Purge() {
   if (IsOpen()) ::tcflush(fd_, TCIOFLUSH);
 }
+
+}  // namespace readerlib

@@ -4,6 +4,8 @@
 
 #include "readerlib/internal/serial_transport.h"
 
+namespace readerlib {
+
 class PosixSerialPort final : public SerialTransport {
  public:
   PosixSerialPort() = default;
@@ -35,3 +37,5 @@ class PosixSerialPort final : public SerialTransport {
   int fd_ = -1;
   int lastError_ = 0;
 };
+
+}  // namespace readerlib

@@ -1,5 +1,7 @@
 #include "reader/hex_text.h"
 
+namespace readerlib {
+
 namespace {
 
 uint8_t HexDigitValue(char c) {
@@ -22,3 +24,5 @@ void AppendHexByte(std::string& text, uint8_t byte) {
   text += kDigits[byte >> 4];
   text += kDigits[byte & 0x0F];
 }
+
+}  // namespace readerlib

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 
+namespace readerlib {
 namespace {
 
 constexpr uint8_t kCarriageReturn = '\r';
@@ -21,14 +22,6 @@ uint8_t BaudCode(int32_t baudRate, int32_t highestBaudRate) {
 }
 
 }  // namespace
-
-bool CReaderClass::Ascii() const { return channel->Ascii(); }
-
-void CReaderClass::Receive(uint8_t* reply, int32_t* length) { channel->ReceiveReply(reply, length); }
-
-void CReaderClass::ReceiveTimeout(uint8_t* reply, int32_t* length, int32_t timeoutMs) {
-  channel->ReceiveReplyTimeout(reply, length, timeoutMs);
-}
 
 void TranslateForFamily(const FamilyProfile& family, bool ascii, std::string& name, std::vector<uint8_t>& data) {
   const int number = CommandCode(name);
@@ -47,6 +40,29 @@ void TranslateForFamily(const FamilyProfile& family, bool ascii, std::string& na
       name.assign(wire.text);
       return;
   }
+}
+
+}  // namespace readerlib
+
+using readerlib::AppendHexByte;
+using readerlib::BaudCode;
+using readerlib::CommandCode;
+using readerlib::CommRegisters;
+using readerlib::CommSettings;
+using readerlib::CommTakeover;
+using readerlib::HexPairToByte;
+using readerlib::kCarriageReturn;
+using readerlib::kCmdMultiselect;
+using readerlib::kDeviceIdMax;
+using readerlib::kProtocolBit;
+using readerlib::TranslateForFamily;
+
+bool CReaderClass::Ascii() const { return channel->Ascii(); }
+
+void CReaderClass::Receive(uint8_t* reply, int32_t* length) { channel->ReceiveReply(reply, length); }
+
+void CReaderClass::ReceiveTimeout(uint8_t* reply, int32_t* length, int32_t timeoutMs) {
+  channel->ReceiveReplyTimeout(reply, length, timeoutMs);
 }
 
 void CReaderClass::Translate(std::string& name, std::vector<uint8_t>& data) {

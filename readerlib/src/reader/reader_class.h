@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace readerlib {
+
 class CCommSerial;
 
 // Communication settings a reader takes over at its next restart.
@@ -22,15 +24,19 @@ struct CommSettings {
 inline constexpr size_t kVersionTextMax = 99;
 inline constexpr size_t kDeviceIdMax = 19;
 
+}  // namespace readerlib
+
+// The reader handle of the function interface; the family models derive
+// from it inside the library.
 class CReaderClass {
  public:
-  CReaderClass(CCommSerial* channel, const FamilyProfile& profile) : channel(channel), profile(profile) {}
+  CReaderClass(readerlib::CCommSerial* channel, const readerlib::FamilyProfile& profile) : channel(channel), profile(profile) {}
   virtual ~CReaderClass() = default;
 
   // Turns a command name and its data into the family's wire command and
   // data; a name outside the catalogue is left unchanged.
   void Translate(std::string& name, std::vector<uint8_t>& data);
-  void ApplyCommSettings(const CommSettings& settings);
+  void ApplyCommSettings(const readerlib::CommSettings& settings);
   // Reads the station and device ID where the family has registers.
   void Initialise();
   // Translates and sends one command; bytes written (SendFrame's result), 0
@@ -41,8 +47,8 @@ class CReaderClass {
 
   bool Ascii() const;
 
-  CCommSerial* channel;
-  const FamilyProfile& profile;
+  readerlib::CCommSerial* channel;
+  const readerlib::FamilyProfile& profile;
   std::string versionText;
   std::string deviceIdText;
   uint8_t stationId = 1;
@@ -57,7 +63,7 @@ class CReaderClass {
   uint8_t ReadRegister(uint8_t address);
   void WriteRegister(uint8_t address, uint8_t value);
 
-  void WriteCommRegisters(const CommSettings& settings);
+  void WriteCommRegisters(const readerlib::CommSettings& settings);
   // Makes the reader take over the written settings with "ox"; a reader that
   // does not know "ox" is reset instead.
   void ActivateCommSettings();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+namespace readerlib {
+
 struct AnswerToReset {
   bool valid = false;          // initial byte 3Bh or 3Fh and every announced interface byte present
   std::optional<uint8_t> ta1;  // Fi/Di
@@ -17,3 +19,5 @@ struct AnswerToReset {
 };
 
 AnswerToReset ParseAnswerToReset(std::span<const uint8_t> bytes);
+
+}  // namespace readerlib

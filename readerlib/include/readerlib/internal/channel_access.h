@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace readerlib {
+
 // Closes and frees a channel.
 struct ChannelRelease {
   void operator()(CCommClass* channel) const { ReaderClosePort(channel); }
@@ -52,3 +54,5 @@ void TranslateForFamily(const FamilyProfile& family, bool ascii, std::string& na
 
 // Forgets every DESFire session, key and selection of the command engine.
 void ResetDesfireEngine();
+
+}  // namespace readerlib

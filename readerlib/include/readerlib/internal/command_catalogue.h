@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string_view>
 
+namespace readerlib {
+
 inline constexpr int kCatalogueSize = 50;
 
 // Catalogue numbers the library treats specially.
@@ -82,3 +84,5 @@ constexpr WireTable MakeWireTable(std::initializer_list<WireEntry> entries) {
   for (const WireEntry& entry : entries) table[static_cast<size_t>(entry.number)] = entry.wire;
   return table;
 }
+
+}  // namespace readerlib

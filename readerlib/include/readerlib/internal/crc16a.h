@@ -7,7 +7,11 @@
 #include <span>
 #include <vector>
 
+namespace readerlib {
+
 uint16_t Crc16A(std::span<const uint8_t> data);
 
 // Appends the CRC of `data` to `to`, low byte first.
 void AppendCrc16A(std::vector<uint8_t>& to, std::span<const uint8_t> data);
+
+}  // namespace readerlib

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace readerlib {
+
 // Where a family keeps its communication settings.
 struct CommRegisters {
   uint8_t station = 0;
@@ -43,3 +45,5 @@ struct FamilyProfile {
   uint8_t lastDeviceIdRegister;  // device-ID registers are 00h to this one
   CommTakeover takeover;
 };
+
+}  // namespace readerlib

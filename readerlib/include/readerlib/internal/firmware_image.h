@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+namespace readerlib {
+
 inline constexpr size_t kFirmwareHeaderSize = 8;
 inline constexpr size_t kFirmwareRecordSize = 256;
 inline constexpr size_t kFirmwareFrameSize = 249;
@@ -78,3 +80,5 @@ class FirmwareImage {
 // frames of 249 bytes (the last one filled up with kFirmwareFramePad), each
 // frame becomes one record. An empty plain image gives the header alone.
 std::vector<uint8_t> BuildFirmwareImage(std::span<const uint8_t> plain, const FirmwareKey& initialKey);
+
+}  // namespace readerlib

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+namespace readerlib {
+
 // The firmware families differ in "iso hlta" and in the parameter of "iso rats".
 enum class IsoDialect { kPolyvantGemel, kCardis };
 
 // Rewrites `data` (bytes, or hex text in the ASCII protocol) for the ISO
 // command with catalogue number 36-49.
 void ApplyIsoHeader(int number, IsoDialect dialect, bool ascii, std::vector<uint8_t>& data);
+
+}  // namespace readerlib

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace readerlib {
+
 // How long one Read may wait. With `immediate` a read returns at once with
 // the bytes already waiting. Otherwise the first byte may take up to
 // totalConstantMs + totalPerByteMs x requested bytes, and the read ends when
@@ -40,3 +42,5 @@ class SerialTransport {
   // errno of the last failure of the port; 0 while it works.
   virtual int LastError() const = 0;
 };
+
+}  // namespace readerlib

@@ -3,6 +3,8 @@
 
 #include "readerlib/internal/family_profile.h"
 
+namespace readerlib {
+
 inline constexpr FamilyProfile kBootloaderProfile{
     .versionPrefixes = {"Bootloader 0", "Bootloader 1"},
     .modelName = "CReaderBootloader01",
@@ -14,3 +16,5 @@ inline constexpr FamilyProfile kBootloaderProfile{
     .lastDeviceIdRegister = 0,
     .takeover = CommTakeover::kNone,
 };
+
+}  // namespace readerlib

@@ -3,6 +3,8 @@
 
 #include "readerlib/internal/family_profile.h"
 
+namespace readerlib {
+
 inline constexpr FamilyProfile kCardisProfile{
     .versionPrefixes = {"Cardis 1"},
     .modelName = "CReaderCardis10",
@@ -25,3 +27,5 @@ inline constexpr FamilyProfile kCardisProfile{
     .lastDeviceIdRegister = 0x03,
     .takeover = CommTakeover::kReset,
 };
+
+}  // namespace readerlib

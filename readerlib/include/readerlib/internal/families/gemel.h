@@ -3,6 +3,8 @@
 
 #include "readerlib/internal/family_profile.h"
 
+namespace readerlib {
+
 inline constexpr FamilyProfile kGemelProfile{
     .versionPrefixes = {"Gemel 2"},
     .modelName = "CReaderGemel20",
@@ -31,3 +33,5 @@ inline constexpr FamilyProfile kGemelProfile{
     .lastDeviceIdRegister = 0x04,
     .takeover = CommTakeover::kActivation,
 };
+
+}  // namespace readerlib

@@ -3,6 +3,8 @@
 
 #include "readerlib/internal/family_profile.h"
 
+namespace readerlib {
+
 inline constexpr FamilyProfile kKelvoProfile{
     .versionPrefixes = {"Kelvo 1"},
     .modelName = "CReaderKelvo10",
@@ -21,3 +23,5 @@ inline constexpr FamilyProfile kKelvoProfile{
     .lastDeviceIdRegister = 0x04,
     .takeover = CommTakeover::kReset,
 };
+
+}  // namespace readerlib

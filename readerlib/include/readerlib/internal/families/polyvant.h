@@ -3,6 +3,8 @@
 
 #include "readerlib/internal/family_profile.h"
 
+namespace readerlib {
+
 inline constexpr FamilyProfile kPolyvantProfile{
     .versionPrefixes = {"Polyvant 1"},
     .modelName = "CReaderPolyvant10",
@@ -30,3 +32,5 @@ inline constexpr FamilyProfile kPolyvantProfile{
     .lastDeviceIdRegister = 0x04,
     .takeover = CommTakeover::kActivation,
 };
+
+}  // namespace readerlib

@@ -4,6 +4,8 @@
 
 #include "readerlib/internal/family_profile.h"
 
+namespace readerlib {
+
 inline constexpr FamilyProfile kUnknownProfile{
     .versionPrefixes = {},
     .modelName = "CReaderUnknown",
@@ -15,3 +17,5 @@ inline constexpr FamilyProfile kUnknownProfile{
     .lastDeviceIdRegister = 0,
     .takeover = CommTakeover::kNone,
 };
+
+}  // namespace readerlib
