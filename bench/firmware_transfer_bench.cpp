@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+using readerlib::BuildFirmwareImage;
+using readerlib::FirmwareKey;
+using readerlib::FirmwareKeyFromPassword;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -17,6 +17,9 @@
 #include "pages/view_firmware.h"
 
 using guitest::PageFixture;
+using readerlib::BuildFirmwareImage;
+using readerlib::FirmwareKeyFromPassword;
+using readerlib::kFirmwareFrameSize;
 
 namespace {
 

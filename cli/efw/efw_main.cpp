@@ -16,6 +16,13 @@
 #include "efw_options.h"
 #include "readerlib/internal/firmware_image.h"
 
+using readerlib::BuildFirmwareImage;
+using readerlib::FirmwareKeyFromPassword;
+using readerlib::kFirmwareFrameSize;
+using readerlib::kFirmwareHeaderSize;
+using readerlib::kFirmwareKeySize;
+using readerlib::kFirmwareRecordSize;
+
 namespace {
 
 constexpr int kExitFailure = 2;

@@ -25,7 +25,7 @@ struct FuzzLine {
     auto transport = std::make_unique<ScriptedTransport>();
     line = transport.get();
     // Opening detects the status byte; the scripted line has no open.
-    channel = OpenChannelOver(std::move(transport), "/dev/fuzz", statusByteFlag != 0);
+    channel = readerlib::OpenChannelOver(std::move(transport), "/dev/fuzz", statusByteFlag != 0);
     ReaderSetProtocol(channel.get(), protocol);
   }
 
@@ -44,7 +44,7 @@ struct FuzzLine {
   }
 
   ScriptedTransport* line;
-  ChannelHandle channel;
+  readerlib::ChannelHandle channel;
 };
 
 // Every reply buffer of the library holds at least this many bytes; the

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <array>
 
+using readerlib::kPolyvantProfile;
+using readerlib::NewReaderModel;
+using readerlib::ReaderModelHandle;
+using readerlib::ResetDesfireEngine;
+
 namespace {
 
 // Input of one command as the caller writes it: text in the ASCII protocol,

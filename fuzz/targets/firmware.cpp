@@ -11,6 +11,11 @@
 #include <optional>
 #include <string>
 
+using readerlib::BuildFirmwareImage;
+using readerlib::FirmwareImage;
+using readerlib::FirmwareKey;
+using readerlib::FirmwareKeyFromPassword;
+
 namespace {
 
 constexpr size_t kMaxImage = 4096;

@@ -9,6 +9,10 @@
 
 #include <array>
 
+using readerlib::kUnknownProfile;
+using readerlib::NewReaderModel;
+using readerlib::ReaderModelHandle;
+
 namespace {
 
 enum class Step : uint8_t {

@@ -8,6 +8,9 @@
 
 #include <array>
 
+using readerlib::ChannelHandle;
+using readerlib::OpenPortOver;
+
 namespace {
 
 constexpr std::array<uint8_t, 4> kFlags = {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+using readerlib::CCommSerial;
+
 namespace {
 
 const std::vector<uint8_t> kQuestionWithStatus = Bytes({0x02, 0x00, 0x02, 0x03, 0x3F, 0x3E, 0x03});

@@ -11,6 +11,8 @@
 
 #include "readerlib/reader.h"
 
+using readerlib::DesChainMac;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -4,6 +4,11 @@
 
 #include "desfire_test_bench.h"
 
+using readerlib::ByteString;
+using readerlib::EngineState;
+using readerlib::SamMode;
+using readerlib::Session;
+
 namespace {
 
 struct KeyCase {

@@ -7,6 +7,8 @@
 
 #include "desfire_e2e_reader.h"
 
+using readerlib::ByteString;
+
 namespace {
 
 using simtest::SimProcess;

@@ -9,6 +9,12 @@
 #include "desfire/command_table.h"
 #include "desfire_test_bench.h"
 
+using readerlib::ByteString;
+using readerlib::CommandEntry;
+using readerlib::EngineState;
+using readerlib::kCommandTable;
+using readerlib::SamMode;
+
 namespace {
 
 class DesfireFrames : public ::testing::TestWithParam<uint8_t> {

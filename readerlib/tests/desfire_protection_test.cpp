@@ -7,6 +7,18 @@
 #include "readerlib/internal/crc16a.h"
 #include "desfire_test_bench.h"
 
+using readerlib::AppendCrc16A;
+using readerlib::ByteString;
+using readerlib::ChangeSettingsEnciphered;
+using readerlib::Crc16A;
+using readerlib::EngineState;
+using readerlib::FileSettings;
+using readerlib::Protection;
+using readerlib::ReadProtection;
+using readerlib::Session;
+using readerlib::ValueProtection;
+using readerlib::WriteProtection;
+
 namespace {
 
 TEST(Crc16A, KnownValues) {

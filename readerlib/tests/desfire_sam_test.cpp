@@ -8,6 +8,15 @@
 #include "readerlib/internal/crc16a.h"
 #include "desfire_test_bench.h"
 
+using readerlib::AnswerToReset;
+using readerlib::AppendCrc16A;
+using readerlib::ByteString;
+using readerlib::DesfireEngineState;
+using readerlib::EngineState;
+using readerlib::ParseAnswerToReset;
+using readerlib::SamMode;
+using readerlib::Session;
+
 namespace {
 
 class DesfireSam : public ::testing::TestWithParam<uint8_t> {

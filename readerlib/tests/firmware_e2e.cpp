@@ -8,6 +8,10 @@
 
 #include <vector>
 
+using readerlib::BuildFirmwareImage;
+using readerlib::FirmwareKey;
+using readerlib::FirmwareKeyFromPassword;
+
 namespace {
 
 TEST(FirmwareUpdate, ApplicationFirmwareIsNoBootloader) {

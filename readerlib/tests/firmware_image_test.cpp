@@ -9,6 +9,19 @@
 
 #include "readerlib/reader.h"
 
+using readerlib::BuildFirmwareImage;
+using readerlib::FirmwareImage;
+using readerlib::FirmwareKey;
+using readerlib::FirmwareKeyFromPassword;
+using readerlib::FirmwareRecordCount;
+using readerlib::kFirmwareCheckValue;
+using readerlib::kFirmwareFramePad;
+using readerlib::kFirmwareFrameSize;
+using readerlib::kFirmwareHeaderPad;
+using readerlib::kFirmwareHeaderSize;
+using readerlib::kFirmwareRecordFiller;
+using readerlib::kFirmwareRecordSize;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

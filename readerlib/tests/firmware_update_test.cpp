@@ -9,6 +9,11 @@
 #include <deque>
 #include <numeric>
 
+using readerlib::BuildFirmwareImage;
+using readerlib::CReaderBootloader01;
+using readerlib::FirmwareKey;
+using readerlib::FirmwareKeyFromPassword;
+
 namespace {
 
 const FirmwareKey kKey = FirmwareKeyFromPassword("secret");

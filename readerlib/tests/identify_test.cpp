@@ -12,6 +12,13 @@
 
 #include <typeinfo>
 
+using readerlib::CReaderBootloader01;
+using readerlib::CReaderCardis10;
+using readerlib::CReaderGemel20;
+using readerlib::CReaderKelvo10;
+using readerlib::CReaderPolyvant10;
+using readerlib::CReaderUnknown;
+
 namespace {
 
 struct Identified {

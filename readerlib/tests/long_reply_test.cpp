@@ -10,6 +10,10 @@
 
 #include <array>
 
+using readerlib::CReaderPolyvant10;
+using readerlib::kCardCommand;
+using readerlib::ReaderLink;
+
 namespace {
 
 std::vector<uint8_t> Payload(size_t size) {

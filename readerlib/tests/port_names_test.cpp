@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using readerlib::LookUpPortMap;
+
 namespace {
 
 TEST(PortNames, AliasesAndDevicePathsArePortNames) {

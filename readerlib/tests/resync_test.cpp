@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using readerlib::ReadTimeouts;
+
 namespace {
 
 size_t ProbesUntilResynced(uint8_t protocol, const std::vector<uint8_t>& answer) {

@@ -13,6 +13,15 @@
 #include <memory>
 #include <sstream>
 
+using readerlib::CatalogueName;
+using readerlib::CCommSerial;
+using readerlib::CReaderBootloader01;
+using readerlib::CReaderCardis10;
+using readerlib::CReaderGemel20;
+using readerlib::CReaderKelvo10;
+using readerlib::CReaderPolyvant10;
+using readerlib::CReaderUnknown;
+
 namespace {
 
 // Wire commands by catalogue number 1-50: "_" unsupported, "t+" the

@@ -120,7 +120,7 @@ TEST_F(DesfireCardTest, ChangeKeyVerifiesBothCrcsOfTheXorForm) {
   const auto xorForm = [&](const Bytes& assumedOld) {
     const Bytes xored = Xor(newKey, assumedOld);
     Bytes plain = WithCrc(xored);
-    AppendCrc16A(plain, newKey);
+    readerlib::AppendCrc16A(plain, newKey);
     plain.resize(24, 0);
     return Join({{0xC4, 0x01}, SendMode(session, plain)});
   };
@@ -162,8 +162,8 @@ TEST_F(DesfireCardTest, KeyRightsFollowTheKeySettings) {
     EnterNewApplication({aid++, 0x00, 0x00}, c.settings, 3);
     const Bytes session = Authenticate(c.sessionKey, kZeroKey);
     Bytes plain = Xor(kTripleKey, kZeroKey);
-    AppendCrc16A(plain, plain);
-    AppendCrc16A(plain, kTripleKey);
+    readerlib::AppendCrc16A(plain, plain);
+    readerlib::AppendCrc16A(plain, kTripleKey);
     plain.resize(24, 0);
     const Bytes form = c.changedKey == c.sessionKey ? Padded(WithCrc(kTripleKey)) : plain;
     EXPECT_EQ(StatusOf(Join({{0xC4, c.changedKey}, SendMode(session, form)})), c.status)

@@ -106,7 +106,7 @@ inline Bytes Padded(Bytes data) {
 
 inline Bytes WithCrc(const Bytes& data) {
   Bytes out = data;
-  AppendCrc16A(out, data);
+  readerlib::AppendCrc16A(out, data);
   return out;
 }
 

@@ -53,10 +53,10 @@ TEST(SimCardsE2eTest, BootloaderTakesAWholeImageAndInjectsFaults) {
   CCommClass* channel = ReaderOpenPort(sim.port().c_str(), 0, &settings);
   ASSERT_NE(channel, nullptr);
   CReaderClass* reader = ReaderIdentify(channel, kBroadcastStation, 0);
-  std::vector<uint8_t> plain(3 * kFirmwareFrameSize, 0x5A);
-  plain[kFirmwareFrameSize] = 'v';
-  const FirmwareKey key = FirmwareKeyFromPassword("TagwrightTest");
-  const std::vector<uint8_t> image = BuildFirmwareImage(plain, key);
+  std::vector<uint8_t> plain(3 * readerlib::kFirmwareFrameSize, 0x5A);
+  plain[readerlib::kFirmwareFrameSize] = 'v';
+  const readerlib::FirmwareKey key = readerlib::FirmwareKeyFromPassword("TagwrightTest");
+  const std::vector<uint8_t> image = readerlib::BuildFirmwareImage(plain, key);
   ASSERT_EQ(ReaderFirmwareBegin(reader, image.data(), static_cast<int32_t>(image.size()), key.data(),
                                 kFirmwareWriteProgram),
             3);

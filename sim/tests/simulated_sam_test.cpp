@@ -90,7 +90,7 @@ TEST(SamActivation, AnswerToResetAndPpsPerMode) {
   SimulatedSam negotiable{SamConfig{}};
   const Bytes atr = negotiable.Reset();
   EXPECT_EQ(Lrc(Slice(atr, 1, atr.size() - 1)), 0) << "TCK";
-  const AnswerToReset parsed = ParseAnswerToReset(atr);
+  const readerlib::AnswerToReset parsed = readerlib::ParseAnswerToReset(atr);
   EXPECT_TRUE(parsed.valid);
   EXPECT_FALSE(parsed.SpecificMode());
   EXPECT_EQ(negotiable.Receive(0x11, Hex("FF 11 86 69")), std::nullopt) << "wrong PCK";
@@ -100,7 +100,7 @@ TEST(SamActivation, AnswerToResetAndPpsPerMode) {
   EXPECT_EQ(negotiable.Receive(0x86, Block(0xC1, {0xFE})), Hex("00 E1 01 FE 1E"));
 
   SimulatedSam fixed{SamConfig{kUid, 0x18}};
-  EXPECT_TRUE(ParseAnswerToReset(fixed.Reset()).SpecificT1At(0x18));
+  EXPECT_TRUE(readerlib::ParseAnswerToReset(fixed.Reset()).SpecificT1At(0x18));
   EXPECT_EQ(fixed.Receive(0x11, Hex("FF 11 18 F6")), std::nullopt) << "specific mode takes no PPS";
   EXPECT_EQ(fixed.Receive(0x18, Block(0xC1, {0xFE})), Hex("00 E1 01 FE 1E"));
   fixed.PowerOff();

@@ -29,9 +29,9 @@ int MillisecondsLeft(CommChannel::Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-ReadTimeouts WaitUpTo(int ms) {
-  if (ms <= 0) return ReadTimeouts{};
-  return ReadTimeouts{false, 0, 0, static_cast<uint32_t>(ms)};
+readerlib::ReadTimeouts WaitUpTo(int ms) {
+  if (ms <= 0) return readerlib::ReadTimeouts{};
+  return readerlib::ReadTimeouts{false, 0, 0, static_cast<uint32_t>(ms)};
 }
 
 int HexDigitValue(uint8_t c) {
@@ -51,7 +51,7 @@ uint8_t HexPairToByte(std::span<const uint8_t> text) {
 
 CommChannel::CommChannel(std::string portName) : CommChannel(std::move(portName), MakeSerialPort()) {}
 
-CommChannel::CommChannel(std::string portName, std::unique_ptr<SerialTransport> port)
+CommChannel::CommChannel(std::string portName, std::unique_ptr<readerlib::SerialTransport> port)
     : portName_(std::move(portName)), port_(std::move(port)) {}
 
 CommChannel::~CommChannel() { Close(); }

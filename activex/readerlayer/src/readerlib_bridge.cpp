@@ -14,36 +14,36 @@ namespace quillon {
 
 namespace {
 
-const FamilyProfile& ProfileOf(DesktopFamily family) {
+const readerlib::FamilyProfile& ProfileOf(DesktopFamily family) {
   switch (family) {
     case DesktopFamily::kBootloader01:
-      return kBootloaderProfile;
+      return readerlib::kBootloaderProfile;
     case DesktopFamily::kGemel20:
-      return kGemelProfile;
+      return readerlib::kGemelProfile;
     case DesktopFamily::kKelvo10:
-      return kKelvoProfile;
+      return readerlib::kKelvoProfile;
     case DesktopFamily::kPolyvant10:
-      return kPolyvantProfile;
+      return readerlib::kPolyvantProfile;
     case DesktopFamily::kCardis10:
-      return kCardisProfile;
+      return readerlib::kCardisProfile;
     case DesktopFamily::kUnknown:
       break;
   }
-  return kUnknownProfile;
+  return readerlib::kUnknownProfile;
 }
 
 }  // namespace
 
-std::unique_ptr<SerialTransport> MakeSerialPort() { return NewPlatformSerialPort(); }
+std::unique_ptr<readerlib::SerialTransport> MakeSerialPort() { return readerlib::NewPlatformSerialPort(); }
 
-int CatalogueNumber(const std::string& name) { return CommandCode(name); }
+int CatalogueNumber(const std::string& name) { return readerlib::CommandCode(name); }
 
 void ApplyCardisIsoHeader(int number, bool ascii, std::vector<uint8_t>& data) {
-  ApplyIsoHeader(number, IsoDialect::kCardis, ascii, data);
+  readerlib::ApplyIsoHeader(number, readerlib::IsoDialect::kCardis, ascii, data);
 }
 
 void TranslateAsDesktopFamily(DesktopFamily family, bool ascii, std::string& name, std::vector<uint8_t>& data) {
-  TranslateForFamily(ProfileOf(family), ascii, name, data);
+  readerlib::TranslateForFamily(ProfileOf(family), ascii, name, data);
 }
 
 }  // namespace quillon

@@ -21,7 +21,7 @@
 namespace quillon {
 
 // A serial port on this platform (closed).
-std::unique_ptr<SerialTransport> MakeSerialPort();
+std::unique_ptr<readerlib::SerialTransport> MakeSerialPort();
 
 // The catalogue number of a command name (any letter case), 0 when the
 // name is not in the catalogue.

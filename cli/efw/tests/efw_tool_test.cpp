@@ -12,6 +12,13 @@
 #include "readerlib/internal/firmware_image.h"
 #include "program_run.h"
 
+using readerlib::FirmwareImage;
+using readerlib::FirmwareKeyFromPassword;
+using readerlib::kFirmwareFramePad;
+using readerlib::kFirmwareFrameSize;
+using readerlib::kFirmwareHeaderSize;
+using readerlib::kFirmwareRecordSize;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,12 @@
 
 #include <algorithm>
 
+using readerlib::FamilyProfile;
+using readerlib::kCardisProfile;
+using readerlib::kGemelProfile;
+using readerlib::kKelvoProfile;
+using readerlib::kPolyvantProfile;
+
 namespace catalogue {
 namespace {
 

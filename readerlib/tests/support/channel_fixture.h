@@ -12,7 +12,7 @@ struct ChannelFixture {
   explicit ChannelFixture(uint8_t protocol = 0, uint8_t statusByteFlag = 0) {
     auto transport = std::make_unique<ScriptedTransport>();
     line = transport.get();
-    channel = std::make_unique<CCommSerial>(std::move(transport));
+    channel = std::make_unique<readerlib::CCommSerial>(std::move(transport));
     channel->Open("/dev/scripted");
     channel->SetProtocol(protocol);
     channel->SetStatusByte(statusByteFlag != 0);
@@ -35,7 +35,7 @@ struct ChannelFixture {
   }
 
   ScriptedTransport* line;
-  std::unique_ptr<CCommSerial> channel;
+  std::unique_ptr<readerlib::CCommSerial> channel;
 };
 
 inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using readerlib::ReadTimeouts;
+
 bool ScriptedTransport::Open(const std::string& devicePath, int32_t baudRate) {
   if (openError != 0) {
     lastError = openError;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-class ScriptedTransport final : public SerialTransport {
+class ScriptedTransport final : public readerlib::SerialTransport {
  public:
   using Responder = std::function<void(std::span<const uint8_t> written, ScriptedTransport& line)>;
 
@@ -21,7 +21,7 @@ class ScriptedTransport final : public SerialTransport {
   int Close() override;
   bool SetBaudRate(int32_t baudRate) override;
   int Write(const uint8_t* bytes, int count) override;
-  int Read(uint8_t* buffer, int maxCount, const ReadTimeouts& timeouts) override;
+  int Read(uint8_t* buffer, int maxCount, const readerlib::ReadTimeouts& timeouts) override;
   void Purge() override { incoming.clear(); }
   int LastError() const override { return lastError; }
 
@@ -30,7 +30,7 @@ class ScriptedTransport final : public SerialTransport {
 
   std::deque<uint8_t> incoming;
   std::vector<std::vector<uint8_t>> writes;  // every Write, in order
-  std::vector<ReadTimeouts> readTimeouts;     // the time-outs of every Read
+  std::vector<readerlib::ReadTimeouts> readTimeouts;     // the time-outs of every Read
   std::vector<int32_t> rates;                 // every rate applied
   std::vector<int32_t> refusedRates;
   Responder responder;

@@ -6,7 +6,7 @@
 
 namespace sim {
 
-void AppendCrc(Bytes& to, std::span<const uint8_t> data) { AppendCrc16A(to, data); }
+void AppendCrc(Bytes& to, std::span<const uint8_t> data) { readerlib::AppendCrc16A(to, data); }
 
 Bytes WithCrcAndPadding(std::span<const uint8_t> data) {
   Bytes block(data.begin(), data.end());

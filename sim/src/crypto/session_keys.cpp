@@ -8,7 +8,7 @@ namespace sim {
 
 std::optional<CipherBlock> RandomBlock() {
   CipherBlock block;
-  if (!FillRandom(block)) return std::nullopt;
+  if (!readerlib::FillRandom(block)) return std::nullopt;
   return block;
 }
 

@@ -19,7 +19,9 @@
 
 #include "quillon/readerlayer/rate_table.h"
 
+namespace readerlib {
 class SerialTransport;
+}  // namespace readerlib
 
 namespace quillon {
 
@@ -29,7 +31,7 @@ class CommChannel {
 
   explicit CommChannel(std::string portName);
   // On a given port, e.g. a scripted line in tests and fuzz targets.
-  CommChannel(std::string portName, std::unique_ptr<SerialTransport> port);
+  CommChannel(std::string portName, std::unique_ptr<readerlib::SerialTransport> port);
   ~CommChannel();
   CommChannel(const CommChannel&) = delete;
   CommChannel& operator=(const CommChannel&) = delete;
@@ -85,7 +87,7 @@ class CommChannel {
   std::optional<std::vector<uint8_t>> TakeBinaryFrame();
 
   std::string portName_;
-  std::unique_ptr<SerialTransport> port_;
+  std::unique_ptr<readerlib::SerialTransport> port_;
   std::vector<uint8_t> pending_;
 };
 
