@@ -37,8 +37,10 @@ struct Answer {
 using Peer = std::function<std::optional<Answer>(const readerlib::ByteString& data)>;
 
 // A card frame answer: count, the PCB of the request, status, data.
-inline readerlib::ByteString CardAnswer(const readerlib::ByteString& request, uint8_t status, const readerlib::ByteString& data = {}) {
-  readerlib::ByteString answer{static_cast<uint8_t>(2 + data.size()), request.size() > 2 ? request[2] : uint8_t{0x02}, status};
+inline readerlib::ByteString CardAnswer(const readerlib::ByteString& request, uint8_t status,
+                                        const readerlib::ByteString& data = {}) {
+  readerlib::ByteString answer{static_cast<uint8_t>(2 + data.size()), request.size() > 2 ? request[2] : uint8_t{0x02},
+                               status};
   answer.insert(answer.end(), data.begin(), data.end());
   return answer;
 }
@@ -89,13 +91,15 @@ class DesfireBench {
 
  private:
   readerlib::ByteString Output(const uint8_t* buffer) const {
-    if (protocol_ == kAscii) return readerlib::ByteString(buffer, buffer + strlen(reinterpret_cast<const char*>(buffer)));
+    if (protocol_ == kAscii) {
+      return readerlib::ByteString(buffer, buffer + strlen(reinterpret_cast<const char*>(buffer)));
+    }
     return readerlib::ByteString(buffer + 1, buffer + 1 + buffer[0]);
   }
 
   void Respond(std::span<const uint8_t> written, ScriptedTransport& line) {
     readerlib::ByteString payload = protocol_ == kAscii ? readerlib::ByteString(written.begin(), written.end())
-                                             : readerlib::ByteString(written.begin() + 3, written.end() - 2);
+                                                        : readerlib::ByteString(written.begin() + 3, written.end() - 2);
     const char command = static_cast<char>(payload[0]);
     readerlib::ByteString data(payload.begin() + 1, payload.end());
     if (protocol_ == kAscii) data = readerlib::DecodeHexText(data).value();
@@ -152,7 +156,8 @@ class TinyCard {
   std::map<uint8_t, Command> commands;
 
  private:
-  std::optional<Answer> FinishAuthentication(const readerlib::ByteString& frame, const readerlib::ByteString& parameters) {
+  std::optional<Answer> FinishAuthentication(const readerlib::ByteString& frame,
+                                             const readerlib::ByteString& parameters) {
     const readerlib::ByteString e1 = Slice(parameters, 0, 8);
     const readerlib::ByteString e2 = Slice(parameters, 8, 8);
     receivedRndA = EncryptEcb(key, e1);

@@ -61,7 +61,7 @@ inline readerlib::ByteString Xor(const readerlib::ByteString& a, const readerlib
 
 inline readerlib::ByteString Slice(const readerlib::ByteString& bytes, size_t offset, size_t length) {
   return readerlib::ByteString(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+                               bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
 inline readerlib::ByteString Join(std::initializer_list<readerlib::ByteString> parts) {

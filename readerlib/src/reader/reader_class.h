@@ -30,7 +30,8 @@ inline constexpr size_t kDeviceIdMax = 19;
 // from it inside the library.
 class CReaderClass {
  public:
-  CReaderClass(readerlib::CCommSerial* channel, const readerlib::FamilyProfile& profile) : channel(channel), profile(profile) {}
+  CReaderClass(readerlib::CCommSerial* channel, const readerlib::FamilyProfile& profile)
+      : channel(channel), profile(profile) {}
   virtual ~CReaderClass() = default;
 
   // Turns a command name and its data into the family's wire command and

@@ -30,7 +30,7 @@ class ScriptedTransport final : public readerlib::SerialTransport {
 
   std::deque<uint8_t> incoming;
   std::vector<std::vector<uint8_t>> writes;  // every Write, in order
-  std::vector<readerlib::ReadTimeouts> readTimeouts;     // the time-outs of every Read
+  std::vector<readerlib::ReadTimeouts> readTimeouts;  // the time-outs of every Read
   std::vector<int32_t> rates;                 // every rate applied
   std::vector<int32_t> refusedRates;
   Responder responder;
