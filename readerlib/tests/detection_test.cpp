@@ -20,6 +20,11 @@
 #include <utility>
 #include <vector>
 
+using readerlib::ChannelHandle;
+using readerlib::OpenPortOver;
+using readerlib::ReadTimeouts;
+using readerlib::SerialTransport;
+
 namespace {
 
 // The supported rates in the order detection tries them, with the
