@@ -146,12 +146,18 @@ void CDialogTerminal::TerminalPrint(const void* text, int length, bool asBytes, 
 
 void CDialogTerminal::TerminalPrint(const char* text, uint8_t colour) { TerminalPrint(text, 0, false, colour); }
 
+// A reply is its first `length` bytes in both protocols: the pages hand over
+// exactly the reply's bytes, with no zero after an ASCII reply's text.
 void CDialogTerminal::TerminalPrintReply(const uint8_t* reply, int length, uint8_t colour) {
-  const bool asBytes = !m_connection.State().asciiProtocol;
   const char* const chars = reinterpret_cast<const char*>(reply);
-  const size_t size = asBytes ? static_cast<size_t>(std::max(length, 0)) : std::strlen(chars);
-  const std::string_view meaning = terminaltext::ReplyLetterMeaning(std::string_view(chars, size));
-  TerminalPrint(reply, length, asBytes, colour, FromLatin1(meaning));
+  const size_t size = reply != nullptr ? static_cast<size_t>(std::max(length, 0)) : 0;
+  if (!m_connection.State().asciiProtocol) {
+    const std::string_view meaning = terminaltext::ReplyLetterMeaning(std::string_view(chars, size));
+    TerminalPrint(reply, length, true, colour, FromLatin1(meaning));
+    return;
+  }
+  const std::string text(chars, strnlen(chars, size));
+  TerminalPrint(text.c_str(), 0, false, colour, FromLatin1(terminaltext::ReplyLetterMeaning(text)));
 }
 
 void CDialogTerminal::LineSent(const run::TerminalLine& line) {

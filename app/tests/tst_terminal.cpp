@@ -41,6 +41,7 @@ class TerminalTest : public QObject {
   void lengthLabelAndPickingACommand();
   void historyKeepsOneEntryPerLineAndSendsAutomatically();
   void binaryReplyWithStatusByteAndRedLed();
+  void asciiReplyIsAsLongAsItsLength();
 
  private:
   QPushButton* Button(const char* name) const {
@@ -272,6 +273,17 @@ void TerminalTest::binaryReplyWithStatusByteAndRedLed() {
   // The reader takes the leading "x" of the payload "xyz" 41 0D 42 as its
   // command and shows the rest in hexadecimal.
   QCOMPARE(sent.value(1), QStringLiteral("x797A410D42"));
+}
+
+
+// Pages hand over an ASCII reply as its bytes with their count and nothing
+// after them; whatever follows in memory is not part of the reply.
+void TerminalTest::asciiReplyIsAsLongAsItsLength() {
+  const std::string buffer = "04A1B2C3XYZ";
+  m_program->Terminal().TerminalPrintReply(reinterpret_cast<const uint8_t*>(buffer.data()), 8, 0);
+  QCOMPARE(LineText(LogLines(m_program->LogPane()).back()), kUid);
+  m_program->Terminal().TerminalPrintReply(reinterpret_cast<const uint8_t*>(buffer.data()), 1, 0);
+  QCOMPARE(LineText(LogLines(m_program->LogPane()).back()), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TerminalTest)
