@@ -45,7 +45,7 @@ void IsoCommandsTest::buttonsSendTheirFrames_data() {
   QTest::addColumn<bool>("blockNumber");
   QTest::addColumn<QString>("cid");
   QTest::addColumn<QString>("sent");
-  for (const QString protocol : {QStringLiteral("ascii"), QStringLiteral("binary")}) {
+  for (const QString& protocol : {QStringLiteral("ascii"), QStringLiteral("binary")}) {
     const QByteArray p = protocol.toLatin1() + ", ";
     QTest::newRow(p + "Req A") << protocol << "polyvant-1.1" << "reqA" << false << "" << "t01E326";
     QTest::newRow(p + "Wake up A") << protocol << "polyvant-1.1" << "wakeUpA" << false << "" << "t01E352";

@@ -61,7 +61,7 @@ void TicketingTest::buttonsSendTheirCommandsAndTheCardFollows_data() {
   QTest::addColumn<QString>("sent");
   QTest::addColumn<int>("block");
   QTest::addColumn<QString>("cardBlock");
-  for (const QString protocol : {QStringLiteral("ascii"), QStringLiteral("binary")}) {
+  for (const QString& protocol : {QStringLiteral("ascii"), QStringLiteral("binary")}) {
     const QByteArray p = protocol.toLatin1();
     QTest::newRow(p + ", read") << protocol << "valueRead" << "" << "" << "rv04" << 4
                                 << QString::fromStdString(kValue100Block4);

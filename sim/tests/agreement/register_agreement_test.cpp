@@ -31,10 +31,14 @@ TEST_P(RegisterAgreementTest, RegistersHaveTheSameDefaultsAndImmediateIds) {
     }
   }
   for (const catalogue::RegisterPair& pair : Row().flagRegisters) {
-    if (pair.address != 0) EXPECT_EQ(registers.Read(pair.address), pair.defaultValue);
+    if (pair.address != 0) {
+      EXPECT_EQ(registers.Read(pair.address), pair.defaultValue);
+    }
   }
   for (const catalogue::RegisterPair& pair : Row().operationModeRegisters) {
-    if (pair.address != 0) EXPECT_EQ(registers.Read(pair.address), pair.defaultValue);
+    if (pair.address != 0) {
+      EXPECT_EQ(registers.Read(pair.address), pair.defaultValue);
+    }
   }
 }
 
