@@ -192,9 +192,14 @@ void LineOutput::StreamGarbage() {
   streamTimer_ = scheduler_.After(kStreamPeriod, [this] { StreamGarbage(); });
 }
 
+// The line is clean from now on: the pieces of split replies still waiting
+// go out at once, so the pauses of the disturbed replies cannot delay the
+// replies that follow and run into them.
 void LineOutput::ClearFaults() {
   SetStream(false);
   faults_ = LineFaults{};
+  for (Piece& piece : queue_) piece.gapAfterPrevious = {};
+  Pump();
 }
 
 std::vector<uint8_t> LineOutput::RandomBytes(size_t count) {
